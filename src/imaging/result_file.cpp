@@ -1,0 +1,80 @@
+#include "imaging/result_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "imaging/file_system.h"
+#include "imaging/image_error.h"
+
+namespace crovanta {
+namespace {
+
+std::string Reason(int errorNumber) { return std::generic_category().message(errorNumber); }
+
+std::string TempNameBeside(const std::string& path) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  return path + ".part-" + std::to_string(generator() % 1000000000);
+}
+
+}  // namespace
+
+ResultFile::ResultFile(std::string path) : path_(std::move(path)) {
+  // "x": never reuse a name that exists, so no other file is ever overwritten.
+  for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
+    tempPath_ = TempNameBeside(path_);
+    stream_ = std::fopen(tempPath_.c_str(), "wbx");
+    if (!stream_ && errno != EEXIST) break;
+  }
+  if (!stream_) {
+    throw ImageError("Cannot create file \"" + path_ + "\". " + Reason(errno));
+  }
+}
+
+ResultFile::~ResultFile() { Discard(); }
+
+void ResultFile::Write(const void* data, std::size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, stream_) != size) FailWrite(errno);
+}
+
+void ResultFile::CheckStream() {
+  if (std::ferror(stream_)) FailWrite(errno);
+}
+
+void ResultFile::Commit() {
+  CheckStream();
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  if (std::fclose(stream) != 0) {
+    const int errorNumber = errno;
+    Discard();
+    FailWrite(errorNumber);
+  }
+  std::error_code error;
+  std::filesystem::rename(PathFromUtf8(tempPath_), PathFromUtf8(path_), error);
+  if (error) {
+    Discard();
+    throw ImageError("Cannot create file \"" + path_ + "\". " + error.message());
+  }
+  tempPath_.clear();
+}
+
+void ResultFile::FailWrite(int errorNumber) {
+  Discard();
+  throw ImageError("Cannot write file \"" + path_ + "\". " +
+                   (errorNumber ? Reason(errorNumber) : std::string("Write error")));
+}
+
+void ResultFile::Discard() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!tempPath_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(PathFromUtf8(tempPath_), ignored);
+    tempPath_.clear();
+  }
+}
+
+}  // namespace crovanta

@@ -1,0 +1,39 @@
+#pragma once
+// ResultFile writes a result so that nothing is ever lost: the bytes go to a
+// temporary file beside the target, and only a complete, flushed file replaces
+// the target. A failure, or an object destroyed before Commit(), removes the
+// temporary file and leaves an earlier result of the same name as it was.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace crovanta {
+
+class ResultFile {
+ public:
+  // Raises ImageError 'Cannot create file "<path>". <reason>' when the file cannot be made.
+  explicit ResultFile(std::string path);
+  ~ResultFile();
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+
+  // For libraries that write to a C stream themselves; check with CheckStream().
+  std::FILE* Stream() { return stream_; }
+  // Raises ImageError 'Cannot write file "<path>". <reason>' on a failed write.
+  void Write(const void* data, std::size_t size);
+  void CheckStream();
+  // Flushes, closes and moves the finished file into place.
+  void Commit();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void FailWrite(int errorNumber);
+  void Discard();
+
+  std::string path_;
+  std::string tempPath_;
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace crovanta

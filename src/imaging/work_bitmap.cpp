@@ -1,0 +1,175 @@
+#include "imaging/work_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "imaging/image_error.h"
+
+namespace crovanta {
+namespace {
+
+std::ptrdiff_t PaddedRowBytes(int width, PixelFormat format) {
+  const std::ptrdiff_t bytes = std::ptrdiff_t{width} * BytesPerPixel(format);
+  return (bytes + 3) & ~std::ptrdiff_t{3};
+}
+
+[[noreturn]] void ThrowTooLarge(int width, int height) {
+  throw ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                   std::to_string(height) + " pixels");
+}
+
+void CheckSize(int width, int height) {
+  if (width < 0 || height < 0) {
+    throw ImageError("Invalid picture size " + std::to_string(width) + " x " +
+                     std::to_string(height));
+  }
+  if (width > WorkBitmap::kMaxSide || height > WorkBitmap::kMaxSide ||
+      std::int64_t{width} * height > WorkBitmap::kMaxPixels) {
+    ThrowTooLarge(width, height);
+  }
+}
+
+void FillRowWhite(std::uint8_t* row, int width, PixelFormat format) {
+  if (format == PixelFormat::Bgr24) {
+    std::memset(row, 0xFF, std::size_t(width) * 3);
+    return;
+  }
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
+    p[0] = p[1] = p[2] = 0xFF;
+    p[3] = 0;
+  }
+}
+
+// Copies width pixels from one row to another, converting between the formats.
+void CopyPixels(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
+                PixelFormat srcFormat, int width) {
+  if (dstFormat == srcFormat) {
+    std::memmove(dst, src, std::size_t(width) * BytesPerPixel(dstFormat));
+  } else if (dstFormat == PixelFormat::Bgr24) {
+    for (int x = 0; x < width; ++x, dst += 3, src += 4) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+    }
+  } else {
+    for (int x = 0; x < width; ++x, dst += 4, src += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Bgr24 ? 3 : 4; }
+
+ConstPixelView ConstPixelView::Sub(int left, int top, int subWidth, int subHeight) const {
+  ConstPixelView sub = *this;
+  sub.firstRow = Row(top) + std::ptrdiff_t{left} * BytesPerPixel(format);
+  sub.width = subWidth;
+  sub.height = subHeight;
+  return sub;
+}
+
+WorkBitmap::WorkBitmap() : lock_(std::make_unique<std::recursive_mutex>()) {}
+WorkBitmap::~WorkBitmap() = default;
+WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept = default;
+WorkBitmap& WorkBitmap::operator=(WorkBitmap&& other) noexcept = default;
+
+int WorkBitmap::BytesPerPixel() const { return crovanta::BytesPerPixel(format_); }
+
+void WorkBitmap::SetWidth(int width) {
+  Resize(width, height_, format_, InitialPixels::White, /*keepPixels=*/true);
+}
+
+void WorkBitmap::SetHeight(int height) {
+  Resize(width_, height, format_, InitialPixels::White, /*keepPixels=*/true);
+}
+
+void WorkBitmap::Reset(int width, int height, PixelFormat format, InitialPixels initial) {
+  Resize(width, height, format, initial, /*keepPixels=*/false);
+}
+
+void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels initial,
+                        bool keepPixels) {
+  CheckSize(width, height);
+  const std::ptrdiff_t stride = PaddedRowBytes(width, format);
+  std::unique_ptr<std::uint8_t[]> data;
+  if (width > 0 && height > 0) {
+    data.reset(new (std::nothrow) std::uint8_t[std::size_t(stride) * std::size_t(height)]);
+    if (!data) ThrowTooLarge(width, height);
+  }
+  const int keptWidth = keepPixels && data_ ? std::min(width, width_) : 0;
+  const int keptHeight = keepPixels && data_ ? std::min(height, height_) : 0;
+  for (int y = 0; y < height && data; ++y) {
+    std::uint8_t* row = data.get() + stride * y;
+    const int kept = y < keptHeight ? keptWidth : 0;
+    if (kept > 0) CopyPixels(row, format, ScanLine(y), format_, kept);
+    if (initial == InitialPixels::White) {
+      FillRowWhite(row + std::ptrdiff_t{kept} * crovanta::BytesPerPixel(format), width - kept,
+                   format);
+    }
+  }
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  stride_ = stride;
+  data_ = std::move(data);
+}
+
+void WorkBitmap::SetFormat(PixelFormat format) {
+  if (format == format_) return;
+  WorkBitmap converted;
+  converted.Reset(width_, height_, format, InitialPixels::Undefined);
+  if (data_) converted.Draw(0, 0, *this);
+  width_ = converted.width_;
+  height_ = converted.height_;
+  format_ = converted.format_;
+  stride_ = converted.stride_;
+  data_ = std::move(converted.data_);
+}
+
+void WorkBitmap::Assign(const WorkBitmap& other) {
+  if (&other == this) return;
+  Reset(other.width_, other.height_, other.format_, InitialPixels::Undefined);
+  if (data_) Draw(0, 0, other);
+}
+
+void WorkBitmap::Draw(int x, int y, const WorkBitmap& picture) {
+  if (!picture.IsEmpty()) Draw(x, y, picture.View());
+}
+
+void WorkBitmap::Draw(int x, int y, const ConstPixelView& picture) {
+  BitBlt(*this, x, y, picture.width, picture.height, picture, 0, 0);
+}
+
+ConstPixelView WorkBitmap::View() const {
+  return ConstPixelView{data_.get(), stride_, width_, height_, format_};
+}
+
+void BitBlt(WorkBitmap& dst, int dstX, int dstY, int width, int height,
+            const ConstPixelView& src, int srcX, int srcY) {
+  if (dst.IsEmpty() || src.firstRow == nullptr) return;
+  // Clip the rectangle against the left and top edges of both rasters ...
+  const int skipX = std::max({0, -dstX, -srcX});
+  const int skipY = std::max({0, -dstY, -srcY});
+  dstX += skipX, srcX += skipX, width -= skipX;
+  dstY += skipY, srcY += skipY, height -= skipY;
+  // ... then against their right and bottom edges.
+  width = std::min({width, dst.Width() - dstX, src.width - srcX});
+  height = std::min({height, dst.Height() - dstY, src.height - srcY});
+  if (width <= 0 || height <= 0) return;
+  const int dstBpp = dst.BytesPerPixel();
+  const int srcBpp = BytesPerPixel(src.format);
+  for (int row = 0; row < height; ++row) {
+    CopyPixels(dst.ScanLine(dstY + row) + std::ptrdiff_t{dstX} * dstBpp, dst.Format(),
+               src.Row(srcY + row) + std::ptrdiff_t{srcX} * srcBpp, src.format, width);
+  }
+}
+
+}  // namespace crovanta

@@ -1,0 +1,1 @@
+// System information: filled in with the support token work.
