@@ -1,0 +1,48 @@
+#pragma once
+// The batch run behind "Execute" and crovanta-batch: every entry that names an
+// existing file is cut and fitted and written into a folder "new files" beside
+// it, under its own name, with the writer its kind selects.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imaging/cut_settings.h"
+
+namespace crovanta {
+
+enum class ResultFormat { Bmp, Png, Jpeg };
+
+struct BatchOptions {
+  // Replaces the writer and extension that the source's kind selects.
+  std::optional<ResultFormat> format;
+  // Written into instead of "new files" beside each source.
+  std::optional<std::string> outputFolder;
+};
+
+class BatchProgress {
+ public:
+  virtual ~BatchProgress() = default;
+  virtual void EntryStarted(std::size_t index, std::size_t count, const std::string& path) = 0;
+};
+
+struct BatchReport {
+  std::size_t written = 0;
+  // Entries for which nothing was written (skipped, refused or not supported).
+  std::vector<std::string> notWritten;
+};
+
+// The output folder of an entry: its directory part followed by "new files"
+// and a separator, or the options' folder.
+std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
+// The result's path, or nothing for a kind that no writer takes.
+std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options = {});
+
+// Runs the batch over a snapshot of the list; an ImageError ends the run at
+// that entry and propagates, the results written before it stay.
+BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
+                     Notifier& notifier, const BatchOptions& options = {},
+                     BatchProgress* progress = nullptr);
+
+}  // namespace crovanta
