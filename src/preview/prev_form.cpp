@@ -1,0 +1,75 @@
+#include "preview/prev_form.h"
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "preview/preview_painting.h"
+#include "ui_prev_form.h"
+
+TPrevForm* PrevForm = nullptr;
+
+TPrevForm::TPrevForm(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::TPrevForm>()) {
+  ui_->setupUi(this);
+  PrevPaint = ui_->PrevPaint;
+  PrevPaint->installEventFilter(this);
+  FormCreate();
+}
+
+TPrevForm::~TPrevForm() {
+  PrevPaint->removeEventFilter(this);
+  FormDestroy();
+}
+
+void TPrevForm::FormCreate() {
+  // The window may grow but never become smaller than it opened.
+  setMinimumSize(size());
+  Bmp = std::make_unique<crovanta::WorkBitmap>();
+  OrigWid = 0;
+  OrigHei = 0;
+  QPalette palette = PrevPaint->palette();
+  palette.setColor(QPalette::WindowText, crovanta::preview::kTextColour);
+  PrevPaint->setPalette(palette);
+}
+
+void TPrevForm::FormClose(QCloseEvent* event) {
+  // Closing destroys the window; the next request makes a new one.
+  setAttribute(Qt::WA_DeleteOnClose);
+  event->accept();
+}
+
+void TPrevForm::FormDestroy() {
+  Bmp.reset();
+  if (PrevForm == this) PrevForm = nullptr;
+}
+
+void TPrevForm::PrevPaintPaint(QPaintEvent* event) {
+  QPainter painter(PrevPaint);
+  painter.setFont(font());
+  painter.setPen(PrevPaint->palette().color(QPalette::WindowText));
+  crovanta::preview::PaintPreview(painter, event->rect(), PrevPaint->size(), Bmp.get(), OrigWid,
+                                  OrigHei);
+}
+
+void TPrevForm::WMPreviewRefresh() { PrevPaint->repaint(); }
+
+bool TPrevForm::event(QEvent* event) {
+  if (event->type() == WM_PREVIEW_REFRESH) {
+    WMPreviewRefresh();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+bool TPrevForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PrevPaint && event->type() == QEvent::Paint) {
+    PrevPaintPaint(static_cast<QPaintEvent*>(event));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TPrevForm::closeEvent(QCloseEvent* event) { FormClose(event); }
