@@ -25,6 +25,8 @@ class BatchProgress {
  public:
   virtual ~BatchProgress() = default;
   virtual void EntryStarted(std::size_t index, std::size_t count, const std::string& path) = 0;
+  // The entry names no existing file (a folder, a deleted file) and is passed over.
+  virtual void EntrySkipped(std::size_t /*index*/, const std::string& /*path*/) {}
 };
 
 struct BatchReport {
@@ -36,6 +38,9 @@ struct BatchReport {
 // The output folder of an entry: its directory part followed by "new files"
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
+// The writer an entry gets: by its kind, or the options' format; nothing for
+// a kind outside the table.
+std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options = {});
 // The result's path, or nothing for a kind that no writer takes.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options = {});
 

@@ -1,0 +1,118 @@
+#include "imaging/batch_run.h"
+
+#include "imaging/bmp_file.h"
+#include "imaging/cut_and_fit.h"
+#include "imaging/file_system.h"
+#include "imaging/image_files.h"
+#include "imaging/jpeg_file.h"
+#include "imaging/png_file.h"
+#include "imaging/work_bitmap.h"
+
+namespace crovanta {
+namespace {
+
+#ifdef _WIN32
+constexpr char kPreferredSeparator = '\\';
+#else
+constexpr char kPreferredSeparator = '/';
+#endif
+
+// The separator a folder path already uses, so a result path never mixes two.
+char SeparatorAfter(std::string_view folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\') &&
+      IsPathSeparator(folder.back())) {
+    return folder.back();
+  }
+  return kPreferredSeparator;
+}
+
+// The writer of the output table: BMP and PNG keep their format, the rest become JPEG.
+std::optional<ResultFormat> TableFormat(std::string_view kind) {
+  if (kind == ".bmp") return ResultFormat::Bmp;
+  if (kind == ".png") return ResultFormat::Png;
+  if (kind == ".jpg" || kind == ".jpeg" || kind == ".gif") return ResultFormat::Jpeg;
+  return std::nullopt;
+}
+
+std::string_view ExtensionOf(ResultFormat format) {
+  switch (format) {
+    case ResultFormat::Bmp: return ".bmp";
+    case ResultFormat::Png: return ".png";
+    case ResultFormat::Jpeg: break;
+  }
+  return ".jpg";
+}
+
+// A JPEG result always gets the lower-case ".jpg"; a BMP or PNG source written
+// in its own format keeps its name, letter case and all.
+bool KeepsItsName(ResultFormat tableFormat, ResultFormat written) {
+  return tableFormat == written && written != ResultFormat::Jpeg;
+}
+
+void WriteResult(const WorkBitmap& bitmap, ResultFormat format, const std::string& path) {
+  switch (format) {
+    case ResultFormat::Bmp: SaveBitmapFile(bitmap, path); return;
+    case ResultFormat::Png: SavePngFile(bitmap, path); return;
+    case ResultFormat::Jpeg: SaveJpegFile(bitmap, path); return;
+  }
+}
+
+}  // namespace
+
+std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
+  if (options.outputFolder) {
+    std::string folder = *options.outputFolder;
+    if (folder.empty() || !IsPathSeparator(folder.back())) folder += SeparatorAfter("");
+    return folder;
+  }
+  const std::string_view directory = entry.substr(0, FileNameStart(entry));
+  return std::string(directory) + "new files" + SeparatorAfter(directory);
+}
+
+std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options) {
+  const std::optional<ResultFormat> table = TableFormat(FileKind(entry));
+  if (!table) return std::nullopt;
+  return options.format.value_or(*table);
+}
+
+std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
+  const std::optional<ResultFormat> written = ResultFormatFor(entry, options);
+  if (!written) return std::nullopt;
+  std::string_view fileName = entry.substr(FileNameStart(entry));
+  std::string name = OutputFolder(entry, options);
+  if (KeepsItsName(*TableFormat(FileKind(entry)), *written)) return name += fileName;
+  fileName.remove_suffix(FileKind(entry).size());
+  return name.append(fileName).append(ExtensionOf(*written));
+}
+
+BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
+                     Notifier& notifier, const BatchOptions& options, BatchProgress* progress) {
+  // The list may change while messages are shown; the run goes over the entries it started with.
+  const std::vector<std::string> snapshot = entries;
+  BatchReport report;
+  for (std::size_t index = 0; index < snapshot.size(); ++index) {
+    const std::string& entry = snapshot[index];
+    if (progress) progress->EntryStarted(index, snapshot.size(), entry);
+    // The folder comes first, before the entry itself is looked at; a failure
+    // shows when the result is written.
+    const std::string folder = OutputFolder(entry, options);
+    if (!IsExistingDirectory(folder)) CreateOneDirectory(folder);
+    if (!IsExistingFile(entry)) {
+      if (progress) progress->EntrySkipped(index, entry);
+      report.notWritten.push_back(entry);
+      continue;
+    }
+    WorkBitmap bitmap;
+    SourceSize sourceSize;
+    const std::optional<std::string> outputName = OutputName(entry, options);
+    if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) {
+      report.notWritten.push_back(entry);
+      continue;
+    }
+    WriteResult(bitmap, *ResultFormatFor(entry, options), *outputName);
+    ++report.written;
+  }
+  return report;
+}
+
+}  // namespace crovanta

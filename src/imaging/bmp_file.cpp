@@ -1,0 +1,82 @@
+#include "imaging/bmp_file.h"
+
+#include <array>
+#include <cstdint>
+#include <new>
+
+#include "imaging/bmp_header.h"
+#include "imaging/bmp_pixels.h"
+#include "imaging/image_error.h"
+#include "imaging/result_file.h"
+
+namespace crovanta {
+namespace {
+
+constexpr std::uint32_t kWrittenHeadersSize = 14 + 40;
+// The largest raster fits the 32-bit size fields of a BMP file.
+static_assert(WorkBitmap::kMaxPixels * 4 + kWrittenHeadersSize < (std::int64_t{1} << 32));
+
+void PutU16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t value) {
+  PutU16(at, value & 0xFFFF);
+  PutU16(at + 2, value >> 16);
+}
+
+std::array<std::uint8_t, kWrittenHeadersSize> WrittenHeaders(const WorkBitmap& bitmap,
+                                                             std::uint32_t imageSize) {
+  std::array<std::uint8_t, kWrittenHeadersSize> bytes{};
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutU32(&bytes[2], kWrittenHeadersSize + imageSize);
+  PutU32(&bytes[10], kWrittenHeadersSize);  // pixel data right after the headers
+  std::uint8_t* info = &bytes[14];
+  PutU32(info, 40);
+  PutU32(info + 4, static_cast<std::uint32_t>(bitmap.Width()));
+  PutU32(info + 8, static_cast<std::uint32_t>(bitmap.Height()));  // positive: bottom-up
+  PutU16(info + 12, 1);                                           // planes
+  PutU16(info + 14, static_cast<std::uint32_t>(bitmap.BytesPerPixel() * 8));
+  PutU32(info + 20, imageSize);  // compression, resolutions and colour counts stay 0
+  return bytes;
+}
+
+}  // namespace
+
+void ReadBmpFile(const std::string& path, WorkBitmap& bitmap) {
+  try {
+    BmpFileReader file(path);
+    const BmpHeader header = ReadBmpHeader(file);
+    const std::vector<std::uint8_t> data = file.Read(header.pixelOffset, header.pixelBytes);
+    WorkBitmap picture;
+    if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
+      ExpandBmpRle(header, data, picture);
+    } else {
+      DecodeBmpRows(header, data, picture);
+    }
+    bitmap = std::move(picture);
+  } catch (const std::bad_alloc&) {
+    throw ImageError("Not enough memory to read \"" + path + "\"");
+  }
+}
+
+void SaveBitmapFile(const WorkBitmap& bitmap, const std::string& path) {
+  const std::size_t rowBytes = std::size_t(bitmap.Width()) * std::size_t(bitmap.BytesPerPixel());
+  const std::size_t padding = (4 - rowBytes % 4) % 4;
+  const auto imageSize =
+      static_cast<std::uint32_t>((rowBytes + padding) * std::size_t(bitmap.Height()));
+  const auto headers = WrittenHeaders(bitmap, imageSize);
+  const std::uint8_t zeros[4] = {};
+
+  ResultFile file(path);
+  file.Write(headers.data(), headers.size());
+  for (int y = bitmap.Height() - 1; y >= 0 && rowBytes > 0; --y) {
+    file.Write(bitmap.ScanLine(y), rowBytes);
+    file.Write(zeros, padding);
+  }
+  file.Commit();
+}
+
+}  // namespace crovanta

@@ -1,0 +1,20 @@
+#pragma once
+// Turning the pixel data of a BMP file into a device-format raster.
+#include <cstdint>
+#include <span>
+
+#include "imaging/bmp_header.h"
+#include "imaging/work_bitmap.h"
+
+namespace crovanta {
+
+// Rows stored without compression or with bit-field masks. The data holds at
+// least every row's pixels (ReadBmpHeader has checked it).
+void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap);
+
+// Run-length encoded data (4 or 8 bits). Pixels that runs and jumps leave out
+// stay black; runs past a row's end are clipped, and data that ends before the
+// picture does is an invalid bitmap.
+void ExpandBmpRle(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap);
+
+}  // namespace crovanta
