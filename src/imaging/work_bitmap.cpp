@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "imaging/image_error.h"
 
@@ -78,8 +79,26 @@ ConstPixelView ConstPixelView::Sub(int left, int top, int subWidth, int subHeigh
 
 WorkBitmap::WorkBitmap() : lock_(std::make_unique<std::recursive_mutex>()) {}
 WorkBitmap::~WorkBitmap() = default;
-WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept = default;
-WorkBitmap& WorkBitmap::operator=(WorkBitmap&& other) noexcept = default;
+
+// A move hands over the raster only: each bitmap keeps its own lock, so a lock
+// that someone holds never changes hands or dies with the pixels.
+WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept
+    : lock_(std::make_unique<std::recursive_mutex>()) {
+  TakeRaster(other);
+}
+
+WorkBitmap& WorkBitmap::operator=(WorkBitmap&& other) noexcept {
+  if (&other != this) TakeRaster(other);
+  return *this;
+}
+
+void WorkBitmap::TakeRaster(WorkBitmap& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  format_ = std::exchange(other.format_, PixelFormat::Device32);
+  stride_ = std::exchange(other.stride_, 0);
+  data_ = std::move(other.data_);
+}
 
 int WorkBitmap::BytesPerPixel() const { return crovanta::BytesPerPixel(format_); }
 
@@ -110,10 +129,13 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
     std::uint8_t* row = data.get() + stride * y;
     const int kept = y < keptHeight ? keptWidth : 0;
     if (kept > 0) CopyPixels(row, format, ScanLine(y), format_, kept);
+    const std::ptrdiff_t pixelBytes = std::ptrdiff_t{width} * crovanta::BytesPerPixel(format);
     if (initial == InitialPixels::White) {
       FillRowWhite(row + std::ptrdiff_t{kept} * crovanta::BytesPerPixel(format), width - kept,
                    format);
     }
+    // The bytes behind the last pixel are 0, so files written from rows are the same every time.
+    std::memset(row + pixelBytes, 0, std::size_t(stride - pixelBytes));
   }
   width_ = width;
   height_ = height;
@@ -127,11 +149,7 @@ void WorkBitmap::SetFormat(PixelFormat format) {
   WorkBitmap converted;
   converted.Reset(width_, height_, format, InitialPixels::Undefined);
   if (data_) converted.Draw(0, 0, *this);
-  width_ = converted.width_;
-  height_ = converted.height_;
-  format_ = converted.format_;
-  stride_ = converted.stride_;
-  data_ = std::move(converted.data_);
+  TakeRaster(converted);
 }
 
 void WorkBitmap::Assign(const WorkBitmap& other) {

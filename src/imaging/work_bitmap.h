@@ -19,7 +19,7 @@ enum class PixelFormat { Device32, Bgr24 };
 // How a raster's pixels start out when it is given a size.
 enum class InitialPixels {
   White,      // every pixel white: the look of a freshly sized bitmap
-  Undefined,  // the caller overwrites every pixel itself (decoders, scalers)
+  Undefined,  // the caller overwrites every pixel itself (decoders, scalers); row padding is 0
 };
 
 int BytesPerPixel(PixelFormat format);
@@ -87,6 +87,7 @@ class WorkBitmap {
 
  private:
   void Resize(int width, int height, PixelFormat format, InitialPixels initial, bool keepPixels);
+  void TakeRaster(WorkBitmap& other) noexcept;
 
   int width_ = 0;
   int height_ = 0;

@@ -1,0 +1,158 @@
+#include "imaging/cut_and_fit.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "imaging/extended_ratio.h"
+#include "imaging/file_system.h"
+#include "imaging/image_error.h"
+#include "imaging/image_files.h"
+#include "imaging/resample_bilinear.h"
+
+namespace crovanta {
+namespace {
+
+constexpr const char* kEdgesTooLarge =
+    "The edge cutting values are greater than the size of the image. Cannot continue...";
+
+struct TargetSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// The rectangle left after the cut, in the read picture's coordinates. Formed
+// in 64 bits: amounts near the 32-bit limits must not wrap round.
+struct CutRectangle {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+CutRectangle InnerRectangle(const WorkBitmap& picture, const EdgeAmounts& edges) {
+  return {edges.left, edges.top, std::int64_t{picture.Width()} - edges.left - edges.right,
+          std::int64_t{picture.Height()} - edges.top - edges.bottom};
+}
+
+bool ReachesOutside(const EdgeAmounts& edges) {
+  return edges.top < 0 || edges.bottom < 0 || edges.left < 0 || edges.right < 0;
+}
+
+bool CutsNothing(const EdgeAmounts& edges) {
+  return edges.top == 0 && edges.bottom == 0 && edges.left == 0 && edges.right == 0;
+}
+
+// The size tests, in their order; all amounts 0 needs none, even for an empty picture.
+bool CutFits(const WorkBitmap& picture, const EdgeAmounts& edges) {
+  if (CutsNothing(edges)) return true;
+  if (std::int64_t{edges.top} + edges.bottom >= picture.Height()) return false;
+  return std::int64_t{edges.left} + edges.right < picture.Width();
+}
+
+[[noreturn]] void ThrowTooLarge(std::int64_t width, std::int64_t height) {
+  throw ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                   std::to_string(height) + " pixels");
+}
+
+std::int32_t ToSide(std::int64_t side, std::int64_t width, std::int64_t height) {
+  if (side > std::numeric_limits<std::int32_t>::max() ||
+      side < std::numeric_limits<std::int32_t>::min()) {
+    ThrowTooLarge(width, height);
+  }
+  return std::int32_t(side);
+}
+
+// The new value of the chosen side; an empty field is first filled with the
+// side's current length, and 0 or -1 mean "keep it".
+std::int32_t ReadNewValue(SettingsSource& settings, std::int32_t currentSide) {
+  if (settings.FieldText(SettingField::NewValue).empty()) {
+    settings.SetNewValueText(std::to_string(currentSide));
+  }
+  const std::int32_t value = ParseWholeNumber(settings.FieldText(SettingField::NewValue));
+  return value == 0 || value == -1 ? currentSide : value;
+}
+
+TargetSize ComputeTargetSize(std::int32_t width, std::int32_t height, SettingsSource& settings) {
+  switch (settings.Choice()) {
+    case ResizeChoice::Width: {
+      const std::int32_t newWidth = ReadNewValue(settings, width);
+      if (newWidth == width) break;
+      const std::int64_t newHeight = ExtendedScaledSide(newWidth, width, height);
+      return {newWidth, ToSide(newHeight, newWidth, newHeight)};
+    }
+    case ResizeChoice::Height: {
+      const std::int32_t newHeight = ReadNewValue(settings, height);
+      if (newHeight == height) break;
+      const std::int64_t newWidth = ExtendedScaledSide(newHeight, height, width);
+      return {ToSide(newWidth, newWidth, newHeight), newHeight};
+    }
+    case ResizeChoice::None:
+      break;
+  }
+  return {width, height};
+}
+
+// A device-format copy of the cut rectangle, as a white raster drawn over
+// would hold it. The read picture is taken over when it is that copy already.
+void CopyKeptSize(WorkBitmap&& picture, const CutRectangle& cut, WorkBitmap& output) {
+  if (cut.width == picture.Width() && cut.height == picture.Height()) {
+    output = std::move(picture);
+    output.SetFormat(PixelFormat::Device32);
+    return;
+  }
+  output.Reset(int(cut.width), int(cut.height), PixelFormat::Device32, InitialPixels::Undefined);
+  output.Draw(0, 0, picture.View().Sub(int(cut.left), int(cut.top), output.Width(),
+                                       output.Height()));
+}
+
+}  // namespace
+
+WorkBitmap CutEdges(const WorkBitmap& picture, const EdgeAmounts& edges) {
+  const CutRectangle cut = InnerRectangle(picture, edges);
+  WorkBitmap inner;
+  inner.SetWidth(ToSide(cut.width, cut.width, cut.height));
+  inner.SetHeight(ToSide(cut.height, cut.width, cut.height));
+  // One block copy; it clips to the picture, so amounts below 0 leave white margins.
+  BitBlt(inner, 0, 0, inner.Width(), inner.Height(), picture.View(), int(cut.left),
+         int(cut.top));
+  return inner;
+}
+
+bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
+                      Notifier& notifier) {
+  const EdgeAmounts edges = ReadEdgeAmounts(settings);
+  if (!CutFits(picture, edges)) {
+    notifier.ShowMessage(kEdgesTooLarge);
+    return false;
+  }
+  CutRectangle cut = InnerRectangle(picture, edges);
+  if (ReachesOutside(edges)) {
+    // Only the clipping block copy serves a cut beyond the picture's edges.
+    picture = CutEdges(picture, edges);
+    cut = InnerRectangle(picture, EdgeAmounts{});
+  }
+  // Otherwise the cut picture is only a view: the result is the one copy made.
+  const auto width = std::int32_t(cut.width);
+  const auto height = std::int32_t(cut.height);
+  const TargetSize target = ComputeTargetSize(width, height, settings);
+  if (target.width == width && target.height == height) {
+    CopyKeptSize(std::move(picture), cut, output);
+    return true;
+  }
+  output.Reset(target.width, target.height, PixelFormat::Bgr24, InitialPixels::Undefined);
+  ResampleBilinear(picture.View().Sub(int(cut.left), int(cut.top), width, height), output);
+  return true;
+}
+
+bool CutAndFit(const std::string& path, WorkBitmap* output, SourceSize& source,
+               SettingsSource& settings, Notifier& notifier) {
+  source = SourceSize{};
+  if (output == nullptr || !IsExistingFile(path)) return false;
+  WorkBitmap picture;
+  if (!LoadImageFile(path, picture, notifier)) return false;
+  source = SourceSize{picture.Width(), picture.Height()};
+  return CutAndFitPicture(std::move(picture), *output, settings, notifier);
+}
+
+}  // namespace crovanta
