@@ -1,0 +1,137 @@
+// The default HTML application of the desktop, found with GIO and started with
+// GLib's spawn from an argument vector; GIO's own launch is not used because it
+// treats the address as a URI or file name of its own reading.
+#include "platform/html_handler_linux.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace crovanta::platform {
+
+namespace {
+
+constexpr const char* kHtmlContentType = "text/html";
+
+struct GObjectRelease {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GStrvRelease {
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+struct GTextRelease {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using OwnedAppInfo = std::unique_ptr<GAppInfo, GObjectRelease>;
+using OwnedText = std::unique_ptr<gchar, GTextRelease>;
+
+bool IsAddressFieldCode(char code) {
+  return code == 'u' || code == 'U' || code == 'f' || code == 'F';
+}
+
+// The Exec line split by its quoting rules (GLib's shell-style parsing, which
+// only splits: nothing is run).
+std::optional<std::vector<std::string>> SplitExecLine(const std::string& execLine) {
+  gint count = 0;
+  gchar** parts = nullptr;
+  if (!g_shell_parse_argv(execLine.c_str(), &count, &parts, nullptr)) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<gchar*, GStrvRelease> owned(parts);
+  return std::vector<std::string>(parts, parts + count);
+}
+
+// One argument with its field codes handled; `addressPlaced` tells whether an
+// earlier field code already took the address. The address is put in as it
+// is and never scanned itself.
+struct ExpandedArgument {
+  std::string text;
+  bool keep = true;
+};
+ExpandedArgument ExpandFieldCodes(const std::string& argument, const std::string& address,
+                                  bool& addressPlaced) {
+  ExpandedArgument result;
+  bool holdsAddress = false;
+  bool hadFieldCode = false;
+  for (std::size_t at = 0; at < argument.size(); ++at) {
+    if (argument[at] != '%' || at + 1 == argument.size()) {
+      result.text += argument[at];
+      continue;
+    }
+    const char code = argument[++at];
+    if (code == '%') {
+      result.text += '%';
+    } else if (IsAddressFieldCode(code) && !addressPlaced) {
+      result.text += address;
+      addressPlaced = holdsAddress = true;
+    } else {
+      hadFieldCode = true;
+    }
+  }
+  // An argument that was nothing but dropped field codes goes away whole.
+  result.keep = holdsAddress || !hadFieldCode || !result.text.empty();
+  return result;
+}
+
+std::string DesktopEntryString(GAppInfo* info, const char* key) {
+  if (!G_IS_DESKTOP_APP_INFO(info)) {
+    return {};
+  }
+  const OwnedText value(g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(info), key));
+  return value ? std::string(value.get()) : std::string();
+}
+
+// Starts the program without waiting for it; GLib reaps it, so it leaves no zombie.
+bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder) {
+  std::vector<gchar*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  return g_spawn_async(workingFolder.empty() ? nullptr : workingFolder.c_str(), argv.data(),
+                       nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> DesktopEntryArguments(const std::string& execLine,
+                                                              const std::string& address) {
+  const auto parts = SplitExecLine(execLine);
+  if (!parts) {
+    return std::nullopt;
+  }
+  std::vector<std::string> arguments;
+  bool addressPlaced = false;
+  for (const std::string& part : *parts) {
+    ExpandedArgument expanded = ExpandFieldCodes(part, address, addressPlaced);
+    if (expanded.keep) {
+      arguments.push_back(std::move(expanded.text));
+    }
+  }
+  if (arguments.empty() || arguments.front().empty()) {
+    return std::nullopt;
+  }
+  if (!addressPlaced) {
+    arguments.push_back(address);
+  }
+  return arguments;
+}
+
+bool OpenWithDefaultHtmlApplication(const std::string& address) {
+  const OwnedAppInfo info(g_app_info_get_default_for_type(kHtmlContentType, FALSE));
+  if (!info) {
+    return false;
+  }
+  const char* execLine = g_app_info_get_commandline(info.get());
+  if (execLine == nullptr) {
+    return false;
+  }
+  auto arguments = DesktopEntryArguments(execLine, address);
+  if (!arguments) {
+    return false;
+  }
+  return Spawn(std::move(*arguments), DesktopEntryString(info.get(), "Path"));
+}
+
+}  // namespace crovanta::platform

@@ -1,0 +1,12 @@
+// Linux has no registry: its browser comes from the desktop's own association
+// for HTML files (html_handler.h), so the association lookup finds nothing here.
+#include "platform/memory_registry.h"
+
+namespace crovanta::platform {
+
+const Registry& SystemRegistry() {
+  static const MemoryRegistry empty;
+  return empty;
+}
+
+}  // namespace crovanta::platform
