@@ -1,0 +1,318 @@
+#include "main/main_form.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include "app/desktop_services.h"
+#include "app/error_guard.h"
+#include "app/wait_cursor.h"
+#include "imaging/batch_run.h"
+#include "imaging/image_files.h"
+#include "main/list_view_helpers.h"
+#include "main/main_form_adapters.h"
+#include "main/main_glyphs.h"
+#include "main/product_list.h"
+#include "main/proportional_place.h"
+#include "preview/prev_form.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The client size and the places of the form file, from which the controls
+// that follow the window's size are placed anew.
+constexpr QSize kDesignedClient(400, 500);
+constexpr int kPanelHeight = 285;
+constexpr int kAboutBtRightGap = 400 - 364;
+constexpr QRect kDesignedAdvPanel(8, 8, 383, 200);
+constexpr int kFileListRowHeight = 13;
+constexpr int kProductAddressRole = Qt::UserRole;
+
+const QList<crovanta::FileFilter>& OpenDialogFilters() {
+  static const QList<crovanta::FileFilter> filters{
+      {QStringLiteral("All (*.jpg;*.jpeg;*.png;*.bmp;*.gif)"),
+       {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+        QStringLiteral("*.bmp"), QStringLiteral("*.gif")}},
+      {QStringLiteral("JPEG (*.jpg)"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
+      {QStringLiteral("Portable Network Graphics (*.png)"), {QStringLiteral("*.png")}},
+      {QStringLiteral("Bitmap (*.bmp)"), {QStringLiteral("*.bmp")}},
+      {QStringLiteral("Graphics Interchange Format (*.gif)"), {QStringLiteral("*.gif")}},
+  };
+  return filters;
+}
+
+// Removes every character of code 32 or lower from both ends of a dropped name.
+QString TrimDroppedName(const QString& name) {
+  qsizetype first = 0;
+  qsizetype end = name.size();
+  while (first < end && name[first].unicode() <= u' ') ++first;
+  while (end > first && name[end - 1].unicode() <= u' ') --end;
+  return name.mid(first, end - first);
+}
+
+QStringList LocalPathsOf(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
+  return paths;
+}
+
+// Disables a button for the length of an action and enables it again however it ends.
+class DisabledDuring {
+ public:
+  explicit DisabledDuring(QWidget* button) : button_(button) { button_->setEnabled(false); }
+  ~DisabledDuring() { button_->setEnabled(true); }
+  DisabledDuring(const DisabledDuring&) = delete;
+  DisabledDuring& operator=(const DisabledDuring&) = delete;
+
+ private:
+  QWidget* button_;
+};
+
+// A slot that runs a handler inside the error guard, so nothing it throws
+// reaches Qt's event loop.
+template <class Handler>
+auto Guarded(TMainForm* form, Handler handler) {
+  return [form, handler] { crovanta::RunGuarded(form, [form, handler] { (form->*handler)(); }); };
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      settings_(std::make_unique<MainFormSettings>(*this)),
+      messages_(std::make_unique<MessageBoxNotifier>(this)) {
+  setupUi(this);
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) MainForm = nullptr;
+}
+
+crovanta::SettingsSource& TMainForm::Settings() { return *settings_; }
+
+crovanta::Notifier& TMainForm::Messages() { return *messages_; }
+
+bool TMainForm::LoadImageFile(const std::string& path, crovanta::WorkBitmap& bitmap) {
+  return crovanta::LoadImageFile(path, bitmap, *messages_);
+}
+
+bool TMainForm::CutAndFit(const std::string& path, crovanta::WorkBitmap* output,
+                          crovanta::SourceSize& source) {
+  return crovanta::CutAndFit(path, output, source, *settings_, *messages_);
+}
+
+void TMainForm::FormCreate() {
+  MainForm = this;
+  PrevForm = nullptr;
+
+  QFont formFont(QStringLiteral("Tahoma"));
+  formFont.setPixelSize(11);  // 8 point at 96 pixels per inch, whatever the screen
+  setFont(formFont);
+  // The form file cannot carry the carriage return of this two-line hint.
+  DelBt->setToolTip(QStringLiteral("Remove images\n\r(or press <DEL> key)"));
+
+  FileList->setItemDelegate(new FixedRowHeight(kFileListRowHeight, FileList));
+  const auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  for (QLineEdit* edit : {LeftEdit, TopEdit, RightEdit, BottomEdit, ResizeEdit}) edit->setValidator(digitsOnly);
+
+  AddBt->setIcon(main_glyphs::AddImages());
+  DelBt->setIcon(main_glyphs::RemoveImages());
+  PrevBt->setIcon(main_glyphs::Preview());
+  AboutBt->setIcon(main_glyphs::About());
+  StartBt->setIcon(main_glyphs::Execute());
+  AdvCloseBt->setIcon(main_glyphs::CloseAdvertisement());
+  FillProductList();
+  new HotTrackedRows(ProdList);
+  AdvPanel->raise();
+
+  ConnectHandlers();
+  setAcceptDrops(true);
+
+  resize(kDesignedClient);
+  // The window may grow but never become smaller than it opened.
+  setMinimumSize(size());
+  if (const QScreen* shownOn = screen())
+    move(shownOn->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::FillProductList() {
+  for (const Product& product : Products()) {
+    ImageList << ProductImage(product);
+    auto* row = new QTreeWidgetItem(ProdList, {QString::fromUtf8(product.name)});
+    row->setIcon(0, ImageList.back());
+    row->setData(0, kProductAddressRole, QString::fromUtf8(product.address));
+  }
+}
+
+void TMainForm::ConnectHandlers() {
+  connect(AddBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::AddBtClick));
+  connect(DelBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::DelBtClick));
+  connect(PrevBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::PrevBtClick));
+  connect(AboutBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::AboutBtClick));
+  connect(StartBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::StartBtClick));
+  connect(AdvCloseBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::AdvCloseBtClick));
+  connect(WidthRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
+  connect(HeightRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
+  connect(ProdList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            crovanta::RunGuarded(this, [&] {
+              for (const QModelIndex& row : deselected.indexes())
+                ProdListSelectItem(ProdList->itemFromIndex(row), false);
+              for (const QModelIndex& row : selected.indexes())
+                ProdListSelectItem(ProdList->itemFromIndex(row), true);
+            });
+          });
+  FileList->installEventFilter(this);
+  FileList->viewport()->installEventFilter(this);
+  AdvPanel->installEventFilter(this);
+  ProdList->viewport()->installEventFilter(this);
+}
+
+// After rows were added or removed: DelBt while the list has rows, StartBt as DelBt.
+void TMainForm::ApplyButtonRule() {
+  DelBt->setEnabled(FileList->count() > 0);
+  StartBt->setEnabled(DelBt->isEnabled());
+}
+
+std::vector<std::string> TMainForm::FileListEntries() const {
+  std::vector<std::string> entries;
+  entries.reserve(static_cast<std::size_t>(FileList->count()));
+  for (int row = 0; row < FileList->count(); ++row)
+    entries.push_back(FileList->item(row)->text().toStdString());
+  return entries;
+}
+
+void TMainForm::AddBtClick() {
+  QCoreApplication::processEvents();
+  const QStringList chosen = crovanta::Desktop().ChooseFilesToOpen(this, OpenDialogFilters());
+  if (chosen.isEmpty()) return;
+  for (const QString& path : chosen) FileList->addItem(QDir::toNativeSeparators(path));
+  ApplyButtonRule();
+}
+
+void TMainForm::DelBtClick() {
+  const QList<QListWidgetItem*> selected = FileList->selectedItems();
+  if (selected.isEmpty())
+    FileList->clear();
+  else
+    qDeleteAll(selected);
+  ApplyButtonRule();
+}
+
+void TMainForm::StartBtClick() {
+  const DisabledDuring running(StartBt);
+  const crovanta::WaitCursor waiting;
+  // Let the disabled button and the wait cursor show before the work starts.
+  QCoreApplication::processEvents();
+  crovanta::RunBatch(FileListEntries(), *settings_, *messages_);
+}
+
+void TMainForm::RadioClick() {
+  ResizeEdit->setEnabled(true);
+  ResizeEdit->setFocus();
+}
+
+// Insert and Delete click their buttons whatever the buttons' enabled state.
+void TMainForm::FileListKeyDown(int key) {
+  if (key == Qt::Key_Insert)
+    AddBtClick();
+  else if (key == Qt::Key_Delete)
+    DelBtClick();
+}
+
+void TMainForm::AboutBtClick() {
+  QCoreApplication::processEvents();
+  // The About window opens here: a new one each time, owned by this window, shown modally.
+}
+
+void TMainForm::PrevBtClick() {
+  if (PrevForm == nullptr) PrevForm = new TPrevForm(this);
+  PrevForm->show();
+  PrevForm->raise();
+  PrevForm->activateWindow();
+  UpdatePreview();
+}
+
+void TMainForm::FileListDblClick() { PrevBtClick(); }
+
+void TMainForm::AdvCloseBtClick() { AdvPanel->hide(); }
+
+void TMainForm::ProdListDblClick() {
+  const QList<QTreeWidgetItem*> selected = ProdList->selectedItems();
+  if (selected.isEmpty()) return;
+  const QString address = selected.first()->data(0, kProductAddressRole).toString();
+  QCoreApplication::processEvents();
+  crovanta::Desktop().OpenWebAddress(address.toStdString());
+}
+
+// A row that lost its selection leaves no focus frame behind. When the
+// selection moved to another row, that row keeps the focus.
+void TMainForm::ProdListSelectItem(QTreeWidgetItem*, bool selected) {
+  if (selected || !ProdList->selectedItems().isEmpty()) return;
+  ProdList->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void TMainForm::WMDropFiles(const QStringList& droppedNames) {
+  for (const QString& name : droppedNames) FileList->addItem(TrimDroppedName(name));
+  ApplyButtonRule();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == FileList) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    crovanta::RunGuarded(this, [this, key] { FileListKeyDown(key); });
+  } else if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == FileList->viewport())
+      crovanta::RunGuarded(this, [this] { FileListDblClick(); });
+    else if (watched == AdvPanel)
+      crovanta::RunGuarded(this, [this] { AdvCloseBtClick(); });
+    else if (watched == ProdList->viewport())
+      crovanta::RunGuarded(this, [this] { ProdListDblClick(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeControls();
+}
+
+// The list fills the window above the panel docked to the bottom; AboutBt
+// keeps its distance from the right edge; AdvPanel keeps its place relative
+// to the middle.
+void TMainForm::ArrangeControls() {
+  const int w = width();
+  const int h = height();
+  FileList->setGeometry(0, 0, w, h - kPanelHeight);
+  Panel->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
+  AboutBt->move(w - kAboutBtRightGap, AboutBt->y());
+  AdvPanel->setGeometry(ProportionalPlace(kDesignedAdvPanel, kDesignedClient, size()));
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QStringList dropped = LocalPathsOf(event->mimeData());
+  if (dropped.isEmpty()) return;
+  event->acceptProposedAction();
+  crovanta::RunGuarded(this, [this, &dropped] { WMDropFiles(dropped); });
+}

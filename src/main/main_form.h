@@ -1,0 +1,78 @@
+#pragma once
+// TMainForm: the main window. The file list, the edge and resize settings, the
+// buttons that add and remove files, open the preview, run the batch and open
+// the About window, and the panel that lists the maker's other products.
+// The controls come from main_form.ui and are public members by their names.
+#include <QList>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/cut_and_fit.h"
+#include "imaging/cut_settings.h"
+#include "imaging/work_bitmap.h"
+#include "ui_main_form.h"
+
+class QTreeWidgetItem;
+
+class TMainForm : public QWidget, public Ui::TMainForm {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The 16 x 16 images of the product rows, one per row in row order.
+  QList<QPixmap> ImageList;
+
+  // The window as the image core sees it: its controls are the settings, its
+  // message boxes tell the user.
+  crovanta::SettingsSource& Settings();
+  crovanta::Notifier& Messages();
+
+  // The image core over this window's settings and message boxes.
+  bool LoadImageFile(const std::string& path, crovanta::WorkBitmap& bitmap);
+  bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,
+                 crovanta::SourceSize& source);
+  // Shows the result for the file list's current entry in PrevForm (update_preview.cpp).
+  void UpdatePreview();
+
+ public slots:
+  void FormCreate();
+  void AddBtClick();
+  void DelBtClick();
+  void StartBtClick();
+  void RadioClick();
+  void FileListKeyDown(int key);
+  void AboutBtClick();
+  void PrevBtClick();
+  void FileListDblClick();
+  void AdvCloseBtClick();
+  void ProdListDblClick();
+  void ProdListSelectItem(QTreeWidgetItem* item, bool selected);
+  // Files dropped anywhere on the window, as local paths in drop order.
+  void WMDropFiles(const QStringList& droppedNames);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ConnectHandlers();
+  void FillProductList();
+  void ApplyButtonRule();
+  std::vector<std::string> FileListEntries() const;
+  void ArrangeControls();
+
+  std::unique_ptr<crovanta::SettingsSource> settings_;
+  std::unique_ptr<crovanta::Notifier> messages_;
+};
+
+// The main window while it exists.
+extern TMainForm* MainForm;

@@ -1,0 +1,3 @@
+#include "main/main_form.h"
+
+void TMainForm::UpdatePreview() {}
