@@ -1,0 +1,48 @@
+#pragma once
+// The options of crovanta-batch, parsed into what the batch run needs.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "imaging/batch_run.h"
+#include "imaging/cut_settings.h"
+
+namespace crovanta {
+
+// A command line the program cannot run; its text goes to the user (exit status 2).
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& text) : std::runtime_error(text) {}
+};
+
+enum class CommandAction { Run, Help, Version };
+
+struct CommandLine {
+  CommandAction action = CommandAction::Run;
+  // The texts of the fields the window would show: edges start at "0".
+  std::string top = "0";
+  std::string bottom = "0";
+  std::string left = "0";
+  std::string right = "0";
+  ResizeChoice choice = ResizeChoice::None;
+  std::string newValue;
+  BatchOptions batch;
+  std::vector<std::string> files;
+};
+
+// Raises UsageError for an unknown option, a missing or bad value, or no files.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The settings as the window would hold them after the user typed the options.
+class CommandLineSettings : public SettingsSource {
+ public:
+  explicit CommandLineSettings(const CommandLine& commandLine) : commandLine_(commandLine) {}
+  std::string FieldText(SettingField field) const override;
+  ResizeChoice Choice() const override { return commandLine_.choice; }
+  void SetNewValueText(const std::string& text) override { commandLine_.newValue = text; }
+
+ private:
+  CommandLine commandLine_;
+};
+
+}  // namespace crovanta

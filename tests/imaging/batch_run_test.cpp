@@ -1,0 +1,218 @@
+// The batch run: output folders and names, what it skips, where it stops, and
+// the "New value" fill-in that carries over to later entries.
+#include "imaging/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "imaging/bitmap_fixtures.h"
+#include "imaging/bmp_file.h"
+#include "imaging/image_error.h"
+#include "imaging/recording_notifier.h"
+#include "imaging/temp_folder.h"
+
+namespace crovanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NameCase {
+  const char* entry;
+  std::optional<ResultFormat> format;
+  std::optional<std::string> outputFolder;
+  std::optional<std::string> expected;
+};
+
+class OutputNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNameTest, FollowsTheOutputTable) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(OutputName(c.entry, BatchOptions{c.format, c.outputFolder}), c.expected);
+}
+
+const auto kNone = std::nullopt;
+std::vector<NameCase> NameCases() {
+  return {
+        NameCase{"/pics/a.PNG", kNone, kNone, "/pics/new files/a.PNG"},
+        NameCase{"/pics/A.BMP", kNone, kNone, "/pics/new files/A.BMP"},
+        NameCase{"/pics/b.JPEG", kNone, kNone, "/pics/new files/b.jpg"},
+        NameCase{"/pics/c.Gif", kNone, kNone, "/pics/new files/c.jpg"},
+        NameCase{"/pics/D.JPG", kNone, kNone, "/pics/new files/D.jpg"},
+        NameCase{"/pics/x.y.jpeg", kNone, kNone, "/pics/new files/x.y.jpg"},
+        NameCase{"/pics/scan.tif", kNone, kNone, kNone},
+        NameCase{"/pics/noext", ResultFormat::Png, kNone, kNone},
+        NameCase{"a.png", kNone, kNone, "new files/a.png"},
+        NameCase{"/pics/new files/a.bmp", kNone, kNone, "/pics/new files/new files/a.bmp"},
+        NameCase{"/a.bmp", kNone, kNone, "/new files/a.bmp"},
+#ifndef _WIN32
+        // A backslash belongs to the Linux file name.
+        NameCase{"pics\\a.bmp", kNone, kNone, "new files/pics\\a.bmp"},
+#else
+        NameCase{"C:\\pics\\a.bmp", kNone, kNone, "C:\\pics\\new files\\a.bmp"},
+        NameCase{"C:a.bmp", kNone, kNone, "C:new files\\a.bmp"},
+        NameCase{"C:/pics/a.bmp", kNone, kNone, "C:/pics/new files/a.bmp"},
+#endif
+        // A chosen format replaces writer and extension; a source already in
+        // that format keeps its name.
+        NameCase{"/pics/a.bmp", ResultFormat::Png, kNone, "/pics/new files/a.png"},
+        NameCase{"/pics/A.PNG", ResultFormat::Png, kNone, "/pics/new files/A.PNG"},
+        NameCase{"/pics/A.BMP", ResultFormat::Jpeg, kNone, "/pics/new files/A.jpg"},
+        NameCase{"/pics/b.JPEG", ResultFormat::Bmp, kNone, "/pics/new files/b.bmp"},
+        NameCase{"/pics/D.JPG", ResultFormat::Jpeg, kNone, "/pics/new files/D.jpg"},
+        NameCase{"/pics/a.bmp", kNone, std::string("/out"), "/out/a.bmp"},
+        NameCase{"/pics/b.gif", kNone, std::string("/out/"), "/out/b.jpg"},
+        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out/a.bmp"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OutputNameTest, ::testing::ValuesIn(NameCases()));
+
+// The main window's fields, as the tests set them.
+class FieldSettings : public SettingsSource {
+ public:
+  std::string FieldText(SettingField field) const override {
+    const auto found = fields.find(field);
+    return found == fields.end() ? "0" : found->second;
+  }
+  ResizeChoice Choice() const override { return choice; }
+  void SetNewValueText(const std::string& text) override { fields[SettingField::NewValue] = text; }
+
+  std::map<SettingField, std::string> fields;
+  ResizeChoice choice = ResizeChoice::None;
+};
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  // A grey BMP source of the given size.
+  std::string Source(const std::string& name, int width, int height) {
+    const std::string path = folder / name;
+    fs::create_directories(fs::path(path).parent_path());
+    WorkBitmap picture;
+    picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
+    SaveBitmapFile(picture, path);
+    return path;
+  }
+
+  WorkBitmap Result(const std::string& name) {
+    WorkBitmap result;
+    ReadBmpFile(folder / name, result);
+    return result;
+  }
+
+  BatchReport Run(const std::vector<std::string>& entries, const BatchOptions& options = {}) {
+    return RunBatch(entries, settings, notifier, options);
+  }
+
+  testing::TempFolder folder;
+  FieldSettings settings;
+  testing::RecordingNotifier notifier;
+};
+
+TEST_F(BatchRunTest, WritesBesideEachSourceAndSkipsWhatIsNoFile) {
+  const std::string a = Source("one/a.bmp", 20, 10);
+  const std::string b = Source("two/B.BMP", 8, 8);
+  testing::WriteBytes(folder / "three/scan.tif", {1, 2, 3});
+  fs::create_directories(folder.Path() / "four/old");
+  settings.fields[SettingField::Left] = "5";
+
+  const BatchReport report = Run({a, b, folder / "three/scan.tif", folder / "four/old",
+                                  folder / "five/gone.bmp"});
+
+  EXPECT_EQ(report.written, 2u);
+  EXPECT_EQ(report.notWritten, (std::vector<std::string>{folder / "three/scan.tif", folder / "four/old",
+                                                         folder / "five/gone.bmp"}));
+  EXPECT_EQ(Result("one/new files/a.bmp").Width(), 15);
+  EXPECT_EQ(Result("two/new files/B.BMP").Width(), 3);
+  // The only message is the reader's, for the kind it does not take.
+  EXPECT_EQ(notifier.messages,
+            std::vector<std::string>{"File type not supported: \"" + folder / "three/scan.tif" + "\""});
+  // The folder is made before the entry is looked at, also for entries that write nothing.
+  for (const char* made : {"three/new files", "four/new files"}) {
+    EXPECT_TRUE(fs::is_directory(folder.Path() / made)) << made;
+  }
+  // One level only: the missing folder "five" is not created.
+  EXPECT_FALSE(fs::exists(folder.Path() / "five"));
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "three/new files"));
+}
+
+TEST_F(BatchRunTest, RefusedEdgesSkipOnlyThatEntry) {
+  const std::string small = Source("small.bmp", 4, 4);
+  const std::string large = Source("large.bmp", 40, 40);
+  settings.fields[SettingField::Top] = "2";
+  settings.fields[SettingField::Bottom] = "2";
+
+  const BatchReport report = Run({small, large});
+
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(notifier.messages.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder.Path() / "new files/small.bmp"));
+  EXPECT_EQ(Result("new files/large.bmp").Height(), 36);
+}
+
+TEST_F(BatchRunTest, FilledInWidthCarriesOverToLaterEntries) {
+  const std::string first = Source("first.bmp", 40, 20);
+  const std::string second = Source("second.bmp", 80, 80);
+  settings.choice = ResizeChoice::Width;
+  settings.fields[SettingField::NewValue] = "";
+
+  Run({first, second});
+
+  EXPECT_EQ(settings.FieldText(SettingField::NewValue), "40");
+  const WorkBitmap scaled = Result("new files/second.bmp");
+  EXPECT_EQ(scaled.Width(), 40);
+  EXPECT_EQ(scaled.Height(), 40);
+}
+
+TEST_F(BatchRunTest, ErrorStopsTheRunAndKeepsEarlierResults) {
+  const std::string before = Source("before.bmp", 3, 3);
+  testing::WriteBytes(folder / "damaged.bmp", {'B', 'A', 0, 0});
+  const std::string after = Source("after.bmp", 3, 3);
+
+  try {
+    Run({before, folder / "damaged.bmp", after});
+    FAIL() << "the damaged file went through";
+  } catch (const ImageError& error) {
+    EXPECT_STREQ(error.what(), "Bitmap image is not valid");
+  }
+  EXPECT_TRUE(fs::exists(folder.Path() / "new files/before.bmp"));
+  EXPECT_FALSE(fs::exists(folder.Path() / "new files/after.bmp"));
+}
+
+TEST_F(BatchRunTest, ResultThatCannotBeWrittenRaises) {
+  const std::string source = Source("a.bmp", 3, 3);
+  // The output folder cannot be made: a file holds its name.
+  testing::WriteBytes(folder / "new files", {0});
+  EXPECT_THROW(Run({source}), ImageError);
+}
+
+TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
+  const std::string source = Source("a.bmp", 6, 6);
+  testing::WriteBytes(folder / "new files/a.bmp", std::vector<std::uint8_t>(3000, 1));
+  Run({source});
+  EXPECT_EQ(Result("new files/a.bmp").Width(), 6);
+
+  const BatchReport report = Run({source}, BatchOptions{ResultFormat::Bmp, folder / "elsewhere"});
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(Result("elsewhere/a.bmp").Width(), 6);
+}
+
+TEST_F(BatchRunTest, ReportsProgressOverTheListItStartedWith) {
+  class Progress : public BatchProgress {
+   public:
+    void EntryStarted(std::size_t index, std::size_t count, const std::string& path) override {
+      started.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + path);
+    }
+    void EntrySkipped(std::size_t index, const std::string&) override { skipped.push_back(index); }
+    std::vector<std::string> started;
+    std::vector<std::size_t> skipped;
+  } progress;
+  const std::string a = Source("a.bmp", 2, 2);
+  RunBatch({a, folder / "gone.bmp"}, settings, notifier, {}, &progress);
+  EXPECT_EQ(progress.started, (std::vector<std::string>{"0/2 " + a, "1/2 " + folder / "gone.bmp"}));
+  EXPECT_EQ(progress.skipped, std::vector<std::size_t>{1});
+}
+
+}  // namespace
+}  // namespace crovanta

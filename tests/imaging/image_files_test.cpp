@@ -1,0 +1,90 @@
+// The kind of a path, and which reader LoadImageFile hands a file to.
+#include "imaging/image_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "imaging/bmp_builder.h"
+#include "imaging/image_error.h"
+#include "imaging/recording_notifier.h"
+#include "imaging/temp_folder.h"
+
+namespace crovanta {
+namespace {
+
+struct KindCase {
+  const char* path;
+  const char* kind;
+};
+
+class FileKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FileKindTest, LowerCasesOnlyAToZ) { EXPECT_EQ(FileKind(GetParam().path), GetParam().kind); }
+
+std::vector<KindCase> KindCases() {
+  return {
+      {"photo.jpeg", ".jpeg"}, {"photo.JPEG", ".jpeg"}, {"/pics/A.BMP", ".bmp"},
+      {"/pics/a.b.PnG", ".png"}, {"/pics/noext", ""}, {"/pi.cs/noext", ""},
+      {"/pics/trailing.", "."}, {"/pics/.hidden", ".hidden"}, {"photo.JPÉG", ".jpÉg"},
+      {"", ""},
+#ifdef _WIN32
+      {"C:\\pi.cs\\noext", ""}, {"C:x.GIF", ".gif"}, {"C:/pics.x/noext", ""},
+#else
+      // A backslash is an ordinary character of a Linux file name.
+      {"/pics/a.b\\c", ".b\\c"}, {"/pics/C:x.GIF", ".gif"},
+#endif
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileKindTest, ::testing::ValuesIn(KindCases()));
+
+class LoadImageFileTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder;
+  testing::RecordingNotifier notifier;
+  WorkBitmap bitmap;
+};
+
+TEST_F(LoadImageFileTest, NoExistingFileIsFalseWithoutMessage) {
+  std::filesystem::create_directory(folder.Path() / "folder.bmp");
+  for (const std::string& path : {folder / "missing.bmp", folder / "folder.bmp", folder / "x.tif"}) {
+    EXPECT_FALSE(LoadImageFile(path, bitmap, notifier)) << path;
+  }
+  EXPECT_TRUE(notifier.messages.empty());
+  EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST_F(LoadImageFileTest, UnsupportedKindShowsTheQuotedPath) {
+  for (const char* name : {"photo.jfif", "photo.tif", "noext", "photo.bmp.txt"}) {
+    testing::WriteBytes(folder / name, {1, 2, 3});
+    notifier.messages.clear();
+    EXPECT_FALSE(LoadImageFile(folder / name, bitmap, notifier));
+    EXPECT_EQ(notifier.messages,
+              std::vector<std::string>{"File type not supported: \"" + folder / name + "\""});
+    EXPECT_TRUE(bitmap.IsEmpty());
+  }
+}
+
+TEST_F(LoadImageFileTest, BmpOfAnyCaseIsRead) {
+  testing::BmpSpec spec;
+  spec.width = 2;
+  spec.height = 1;
+  spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  testing::WriteBytes(folder / "A.BMP", testing::BuildBmp(spec));
+  EXPECT_TRUE(LoadImageFile(folder / "A.BMP", bitmap, notifier));
+  EXPECT_EQ(bitmap.Width(), 2);
+  EXPECT_EQ(bitmap.ScanLine(0)[4], 4);
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(LoadImageFileTest, DamagedFileRaisesAndLeavesTheBitmapEmpty) {
+  testing::WriteBytes(folder / "bad.bmp", {'B', 'A', 0, 0});
+  EXPECT_THROW(LoadImageFile(folder / "bad.bmp", bitmap, notifier), ImageError);
+  EXPECT_TRUE(bitmap.IsEmpty());
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+}  // namespace
+}  // namespace crovanta
