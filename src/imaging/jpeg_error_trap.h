@@ -1,0 +1,33 @@
+#pragma once
+// libjpeg reports a fatal error by calling a function that must not return.
+// Ours records the library's message number and longjmps back to the setjmp of
+// a "trapped" function, one that holds no object with a destructor, so the
+// jump skips nothing; the caller then raises the C++ error.
+// jpeglib.h needs size_t and FILE declared before it.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <string>
+#include <type_traits>
+
+namespace crovanta {
+
+struct JpegErrorTrap {
+  jpeg_error_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the trap
+  std::jmp_buf jump{};
+  int messageCode = 0;
+};
+
+static_assert(std::is_standard_layout_v<JpegErrorTrap>);
+
+// Installs the trap as the error manager of a compressor or decompressor.
+jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap);
+
+// "JPEG error #N" with the library's message number.
+[[noreturn]] void ThrowJpegError(const JpegErrorTrap& trap);
+
+}  // namespace crovanta

@@ -1,0 +1,183 @@
+// Reading JPEG files: libjpeg-turbo decodes at full size with the floating-point
+// inverse DCT, fancy upsampling and block smoothing, straight into the bitmap's
+// rows; greyscale goes through the library's 236-level quantiser, and CMYK is
+// turned into colours by our own rule.
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/image_error.h"
+#include "imaging/jpeg_error_trap.h"
+#include "imaging/jpeg_file.h"
+#include "imaging/source_bytes.h"
+
+namespace crovanta {
+namespace {
+
+constexpr int kGreyLevels = 236;
+
+enum class JpegRowLayout {
+  Bgr,        // three-component files: the library writes blue, green, red itself
+  GreyIndex,  // one byte per pixel, an index into the quantiser's grey levels
+  Cmyk,       // four bytes per pixel as stored
+};
+
+struct JpegPlan {
+  JpegRowLayout layout = JpegRowLayout::Bgr;
+  int width = 0;
+  int height = 0;
+};
+
+JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
+  switch (colorSpace) {
+    case JCS_GRAYSCALE: return JpegRowLayout::GreyIndex;
+    case JCS_CMYK:
+    case JCS_YCCK: return JpegRowLayout::Cmyk;
+    default: return JpegRowLayout::Bgr;
+  }
+}
+
+void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.do_fancy_upsampling = TRUE;
+  cinfo.do_block_smoothing = TRUE;
+  cinfo.buffered_image = FALSE;
+  switch (layout) {
+    case JpegRowLayout::Bgr:
+      cinfo.out_color_space = JCS_EXT_BGR;
+      break;
+    case JpegRowLayout::GreyIndex:
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      cinfo.quantize_colors = TRUE;
+      cinfo.desired_number_of_colors = kGreyLevels;
+      cinfo.two_pass_quantize = FALSE;
+      cinfo.dither_mode = JDITHER_FS;
+      break;
+    case JpegRowLayout::Cmyk:
+      cinfo.out_color_space = JCS_CMYK;  // YCCK is turned into CMYK by the library
+      break;
+  }
+}
+
+// The trapped functions hold nothing with a destructor: libjpeg's errors leave
+// them through longjmp.
+bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
+                       const std::vector<std::uint8_t>& bytes, JpegPlan& plan) {
+  if (setjmp(trap.jump)) return false;
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  plan.layout = LayoutFor(cinfo.jpeg_color_space);
+  ApplyDecoderSettings(cinfo, plan.layout);
+  jpeg_calc_output_dimensions(&cinfo);
+  plan.width = static_cast<int>(cinfo.output_width);
+  plan.height = static_cast<int>(cinfo.output_height);
+  return true;
+}
+
+// Spreads a row of grey indices over the row's blue, green and red bytes,
+// backwards, so each index is read before its pixel covers it.
+void ExpandGreyRow(std::uint8_t* row, int width, const std::array<std::uint8_t, 256>& levels) {
+  for (int x = width - 1; x >= 0; --x) {
+    std::uint8_t* p = row + std::ptrdiff_t{x} * 3;
+    p[0] = p[1] = p[2] = levels[row[x]];
+  }
+}
+
+// Each stored c, m, y, k becomes red c·k div 255, green m·k div 255, blue y·k div 255.
+void ConvertCmykRow(std::uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
+    const int c = p[0], m = p[1], y = p[2], k = p[3];
+    p[0] = static_cast<std::uint8_t>(y * k / 255);
+    p[1] = static_cast<std::uint8_t>(m * k / 255);
+    p[2] = static_cast<std::uint8_t>(c * k / 255);
+    p[3] = 0;
+  }
+}
+
+struct RowTarget {
+  std::uint8_t* firstRow = nullptr;
+  std::ptrdiff_t stride = 0;
+};
+
+void FinishRows(const JpegPlan& plan, const std::array<std::uint8_t, 256>& greyLevels,
+                const RowTarget& target, int firstRow, int rowCount) {
+  for (int y = firstRow; y < firstRow + rowCount; ++y) {
+    std::uint8_t* row = target.firstRow + target.stride * y;
+    if (plan.layout == JpegRowLayout::GreyIndex) ExpandGreyRow(row, plan.width, greyLevels);
+    if (plan.layout == JpegRowLayout::Cmyk) ConvertCmykRow(row, plan.width);
+  }
+}
+
+void CopyGreyLevels(const jpeg_decompress_struct& cinfo, std::array<std::uint8_t, 256>& levels) {
+  if (cinfo.colormap == nullptr) return;
+  for (int i = 0; i < cinfo.actual_number_of_colors && i < 256; ++i) {
+    levels[i] = cinfo.colormap[0][i];
+  }
+}
+
+bool DecodeRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const JpegPlan& plan,
+                       const RowTarget& target, std::array<std::uint8_t, 256>& greyLevels) {
+  if (setjmp(trap.jump)) return false;
+  jpeg_start_decompress(&cinfo);
+  if (plan.layout == JpegRowLayout::GreyIndex) CopyGreyLevels(cinfo, greyLevels);
+  constexpr int kRowsPerCall = 16;
+  JSAMPROW rows[kRowsPerCall];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int first = static_cast<int>(cinfo.output_scanline);
+    const int count = std::min(kRowsPerCall, plan.height - first);
+    for (int i = 0; i < count; ++i) rows[i] = target.firstRow + target.stride * (first + i);
+    const int read = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+    FinishRows(plan, greyLevels, target, first, read);
+  }
+  // The trailer after the last row is not read: the picture is complete.
+  return true;
+}
+
+PixelFormat FormatFor(JpegRowLayout layout) {
+  return layout == JpegRowLayout::Cmyk ? PixelFormat::Device32 : PixelFormat::Bgr24;
+}
+
+class JpegDecompressor {
+ public:
+  JpegDecompressor() {
+    cinfo_.err = InstallJpegErrorTrap(trap_);
+    jpeg_create_decompress(&cinfo_);
+  }
+  ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+
+  jpeg_decompress_struct& Info() { return cinfo_; }
+  JpegErrorTrap& Trap() { return trap_; }
+
+ private:
+  JpegErrorTrap trap_;
+  jpeg_decompress_struct cinfo_{};
+};
+
+}  // namespace
+
+void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
+  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
+  JpegDecompressor decoder;
+  JpegPlan plan;
+  if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
+    ThrowJpegError(decoder.Trap());
+  }
+  // The decoder writes every pixel, so no white fill is needed first.
+  WorkBitmap picture;
+  picture.Reset(plan.width, plan.height, FormatFor(plan.layout), InitialPixels::Undefined);
+  const RowTarget target{picture.ScanLine(0), picture.RowStride()};
+  std::array<std::uint8_t, 256> greyLevels{};
+  if (!DecodeRowsTrapped(decoder.Info(), decoder.Trap(), plan, target, greyLevels)) {
+    ThrowJpegError(decoder.Trap());
+  }
+  bitmap = std::move(picture);
+}
+
+}  // namespace crovanta

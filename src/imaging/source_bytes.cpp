@@ -1,0 +1,37 @@
+#include "imaging/source_bytes.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "imaging/file_system.h"
+#include "imaging/image_error.h"
+
+namespace crovanta {
+namespace {
+
+[[noreturn]] void ThrowCannotOpen(const std::string& path, const std::string& reason) {
+  throw ImageError("Cannot open file \"" + path + "\". " + reason);
+}
+
+std::string SystemReason() {
+  return errno ? std::generic_category().message(errno) : std::string("Read error");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadSourceBytes(const std::string& path) {
+  errno = 0;
+  std::ifstream stream(PathFromUtf8(path), std::ios::binary | std::ios::ate);
+  if (!stream) ThrowCannotOpen(path, SystemReason());
+  const std::streamoff size = stream.tellg();
+  if (size < 0) ThrowCannotOpen(path, SystemReason());
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  stream.seekg(0);
+  if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    ThrowCannotOpen(path, SystemReason());
+  }
+  return bytes;
+}
+
+}  // namespace crovanta

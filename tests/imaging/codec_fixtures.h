@@ -1,0 +1,67 @@
+#pragma once
+// Source files for the codec tests, written by the tests themselves with
+// libpng, libjpeg and giflib, so each one shows exactly the rule under test.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crovanta::testing {
+
+struct Rgb {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+struct PngFixture {
+  int width = 1;
+  int height = 1;
+  int colorType = 2;  // PNG_COLOR_TYPE_*
+  int bitDepth = 8;
+  bool interlaced = false;
+  // Rows as the file stores them, each (width * channels * bitDepth + 7) / 8
+  // bytes; 16-bit samples high byte first.
+  std::vector<std::uint8_t> samples;
+  std::vector<Rgb> palette;
+  std::vector<std::uint8_t> paletteAlpha;  // tRNS of a palette file
+  // tRNS of a grey or true-colour file: one grey value, or red, green, blue.
+  std::optional<std::vector<std::uint16_t>> transparentColour;
+  std::optional<std::uint32_t> gamma;  // gAMA as stored (gamma * 100000)
+  bool srgb = false;
+};
+void WritePngFixture(const std::string& path, const PngFixture& png);
+
+struct JpegFixture {
+  int width = 1;
+  int height = 1;
+  int components = 3;  // 1 grey, 3 red-green-blue, 4 CMYK samples
+  // The colour space stored in the file: grey, YCbCr, CMYK or YCCK.
+  int storedColourSpace = 3;  // J_COLOR_SPACE
+  bool progressive = false;
+  int quality = 95;
+  std::vector<std::uint8_t> samples;  // rows top first, components interleaved
+};
+std::vector<std::uint8_t> EncodeJpegFixture(const JpegFixture& jpeg);
+
+struct GifFrameFixture {
+  int left = 0;
+  int top = 0;
+  int width = 1;
+  int height = 1;
+  bool interlaced = false;
+  std::vector<std::uint8_t> indices;  // row by row, top first
+  std::vector<Rgb> localColours;      // none: the global table applies
+  int transparentIndex = -1;
+};
+struct GifFixture {
+  int screenWidth = 1;
+  int screenHeight = 1;
+  std::vector<Rgb> globalColours;
+  std::vector<GifFrameFixture> frames;
+};
+void WriteGifFixture(const std::string& path, const GifFixture& gif);
+
+// A smooth, slightly grainy picture as red, green, blue rows: colour edges,
+// gradients and noise, so lossy coding has something to get wrong.
+std::vector<std::uint8_t> PhotoLikeRgb(int width, int height, unsigned seed);
+
+}  // namespace crovanta::testing
