@@ -14,27 +14,27 @@ void PutColor(std::uint8_t* pixel, const BmpColor& color) {
   pixel[3] = 0;
 }
 
-// One colour channel of a 16- or 32-bit pixel under its mask, widened or narrowed to 8 bits.
+// One colour channel of a 16- or 32-bit pixel under its mask, brought to 8
+// bits: wider channels keep their high bits, narrower ones repeat their bit
+// pattern (5 bits abcde become abcdeabc), so 0 stays 0 and full stays 255.
 class MaskedChannel {
  public:
   explicit MaskedChannel(std::uint32_t mask)
-      : mask_(mask),
-        shift_(mask != 0 ? std::countr_zero(mask) : 0),
-        bits_(std::popcount(mask)),
-        maximum_(bits_ >= 8 ? 0 : (1u << bits_) - 1) {}
+      : mask_(mask), shift_(mask != 0 ? std::countr_zero(mask) : 0), bits_(std::popcount(mask)) {}
 
   std::uint8_t operator()(std::uint32_t pixel) const {
     const std::uint32_t value = (pixel & mask_) >> shift_;
     if (bits_ >= 8) return static_cast<std::uint8_t>(value >> (bits_ - 8));
-    if (maximum_ == 0) return 0;
-    return static_cast<std::uint8_t>((value * 255 + maximum_ / 2) / maximum_);
+    if (bits_ == 0) return 0;
+    std::uint32_t widened = value << (8 - bits_);
+    for (int filled = bits_; filled < 8; filled += bits_) widened |= widened >> bits_;
+    return static_cast<std::uint8_t>(widened);
   }
 
  private:
   std::uint32_t mask_;
   int shift_;
   int bits_;
-  std::uint32_t maximum_;
 };
 
 void DecodeIndexedRow(const std::uint8_t* source, const BmpHeader& header, std::uint8_t* row) {

@@ -122,10 +122,11 @@ std::vector<ReadCase> ReadCases() {
                      return s;
                    }(), 3, 2, kSixColours});
   cases.push_back({"Header124Rgb24", WithHeader(Spec(3, 2, 24, rows24), 124), 3, 2, kSixColours});
-  // 16 bits without masks: 5 bits each, x-r-g-b.
-  cases.push_back({"Rgb16Default555", Spec(3, 2, 16, PaddedRows({Le16({0x7FFF, 0, 0x4101}),
+  // 16 bits without masks: 5 bits each, x-r-g-b; 5-bit values repeat their
+  // high bits below them (red 3 is 24, green 24 is 198, blue 28 is 231).
+  cases.push_back({"Rgb16Default555", Spec(3, 2, 16, PaddedRows({Le16({0x7FFF, 0, 0x0F1C}),
                                                                  Le16({0x7C00, 0x03E0, 0x001F})})),
-                   3, 2, {R, G, B, W, K, Bgrx{8, 66, 132, 0}}});
+                   3, 2, {R, G, B, W, K, Bgrx{231, 198, 24, 0}}});
   const auto rows565 = PaddedRows({Le16({0xFFFF, 0, 0x0C1F}), Le16({0xF800, 0x07E0, 0x001F})});
   const std::vector<Bgrx> expected565 = {R, G, B, W, K, Bgrx{255, 130, 8, 0}};
   cases.push_back({"BitFields16As565", WithMasks(Spec(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F}),
