@@ -47,13 +47,13 @@ std::optional<std::vector<std::string>> SplitExecLine(const std::string& execLin
 // is and never scanned itself.
 struct ExpandedArgument {
   std::string text;
+  bool hadFieldCode = false;  // "%%" aside
   bool keep = true;
 };
 ExpandedArgument ExpandFieldCodes(const std::string& argument, const std::string& address,
                                   bool& addressPlaced) {
   ExpandedArgument result;
   bool holdsAddress = false;
-  bool hadFieldCode = false;
   for (std::size_t at = 0; at < argument.size(); ++at) {
     if (argument[at] != '%' || at + 1 == argument.size()) {
       result.text += argument[at];
@@ -62,15 +62,16 @@ ExpandedArgument ExpandFieldCodes(const std::string& argument, const std::string
     const char code = argument[++at];
     if (code == '%') {
       result.text += '%';
-    } else if (IsAddressFieldCode(code) && !addressPlaced) {
-      result.text += address;
-      addressPlaced = holdsAddress = true;
     } else {
-      hadFieldCode = true;
+      result.hadFieldCode = true;
+      if (IsAddressFieldCode(code) && !addressPlaced) {
+        result.text += address;
+        addressPlaced = holdsAddress = true;
+      }
     }
   }
   // An argument that was nothing but dropped field codes goes away whole.
-  result.keep = holdsAddress || !hadFieldCode || !result.text.empty();
+  result.keep = holdsAddress || !result.hadFieldCode || !result.text.empty();
   return result;
 }
 
@@ -105,11 +106,15 @@ std::optional<std::vector<std::string>> DesktopEntryArguments(const std::string&
   bool addressPlaced = false;
   for (const std::string& part : *parts) {
     ExpandedArgument expanded = ExpandFieldCodes(part, address, addressPlaced);
+    // The program comes from the line itself, never from a field code.
+    if (arguments.empty() && (expanded.hadFieldCode || expanded.text.empty())) {
+      return std::nullopt;
+    }
     if (expanded.keep) {
       arguments.push_back(std::move(expanded.text));
     }
   }
-  if (arguments.empty() || arguments.front().empty()) {
+  if (arguments.empty()) {
     return std::nullopt;
   }
   if (!addressPlaced) {
