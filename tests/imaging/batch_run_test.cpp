@@ -11,6 +11,8 @@
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/bmp_file.h"
 #include "imaging/image_error.h"
+#include "imaging/jpeg_file.h"
+#include "imaging/png_file.h"
 #include "imaging/recording_notifier.h"
 #include "imaging/temp_folder.h"
 
@@ -135,6 +137,50 @@ TEST_F(BatchRunTest, WritesBesideEachSourceAndSkipsWhatIsNoFile) {
   // One level only: the missing folder "five" is not created.
   EXPECT_FALSE(fs::exists(folder.Path() / "five"));
   EXPECT_TRUE(fs::is_empty(folder.Path() / "three/new files"));
+}
+
+// The first bytes of a file: what it really is, whatever its name says.
+std::string Signature(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P') return "PNG";
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return "JPEG";
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "BMP";
+  return "?";
+}
+
+// A 1 x 1 GIF with one white pixel.
+const std::vector<std::uint8_t> kTinyGif = {
+    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
+    ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+
+TEST_F(BatchRunTest, EachKindGetsItsWriterAndName) {
+  const WorkBitmap picture = testing::GreyPicture(4, 3, {});
+  SavePngFile(picture, folder / "a.PNG");
+  SaveJpegFile(picture, folder / "b.JPEG");
+  testing::WriteBytes(folder / "c.gif", kTinyGif);
+  SaveBitmapFile(picture, folder / "d.bmp");
+
+  Run({folder / "a.PNG", folder / "b.JPEG", folder / "c.gif", folder / "d.bmp"});
+
+  EXPECT_EQ(Signature(folder / "new files/a.PNG"), "PNG");
+  EXPECT_EQ(Signature(folder / "new files/b.jpg"), "JPEG");
+  EXPECT_EQ(Signature(folder / "new files/c.jpg"), "JPEG");
+  EXPECT_EQ(Signature(folder / "new files/d.bmp"), "BMP");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "new files"), {}), 4);
+
+  Run({folder / "d.bmp"}, BatchOptions{ResultFormat::Png, std::nullopt});
+  EXPECT_EQ(Signature(folder / "new files/d.png"), "PNG");
+}
+
+TEST_F(BatchRunTest, LaterEntryWinsASharedResultName) {
+  testing::WriteBytes(folder / "x.gif", kTinyGif);  // 1 x 1
+  SaveJpegFile(testing::GreyPicture(8, 8, {}), folder / "x.jpg");
+
+  Run({folder / "x.gif", folder / "x.jpg"});
+
+  WorkBitmap result;
+  ReadJpegFile(folder / "new files/x.jpg", result);
+  EXPECT_EQ(result.Width(), 8);
 }
 
 TEST_F(BatchRunTest, RefusedEdgesSkipOnlyThatEntry) {
