@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <exception>
+
+#include "app/error_guard.h"
 
 #include "preview/preview_painting.h"
 #include "ui_prev_form.h"
@@ -66,10 +69,23 @@ bool TPrevForm::event(QEvent* event) {
 
 bool TPrevForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PrevPaint && event->type() == QEvent::Paint) {
-    PrevPaintPaint(static_cast<QPaintEvent*>(event));
+    PaintGuarded(static_cast<QPaintEvent*>(event));
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TPrevForm::PaintGuarded(QPaintEvent* event) noexcept {
+  try {
+    PrevPaintPaint(event);
+  } catch (...) {
+    // The error box runs an event loop of its own, which must not start inside
+    // a paint; it shows once this paint has ended.
+    const std::exception_ptr error = std::current_exception();
+    QMetaObject::invokeMethod(
+        this, [this, error] { crovanta::RunGuarded(this, [error] { std::rethrow_exception(error); }); },
+        Qt::QueuedConnection);
+  }
 }
 
 void TPrevForm::closeEvent(QCloseEvent* event) { FormClose(event); }

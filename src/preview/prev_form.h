@@ -47,6 +47,8 @@ class TPrevForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void PaintGuarded(QPaintEvent* event) noexcept;
+
   std::unique_ptr<Ui::TPrevForm> ui_;
 };
 
