@@ -49,9 +49,11 @@ void ReadBmpFile(const std::string& path, WorkBitmap& bitmap) {
   try {
     BmpFileReader file(path);
     const BmpHeader header = ReadBmpHeader(file);
-    const std::vector<std::uint8_t> data = file.Read(header.pixelOffset, header.pixelBytes);
+    // The raster first: a picture too large for memory is refused before its data is read.
     WorkBitmap picture;
-    if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
+    picture.Reset(header.width, header.height, PixelFormat::Device32, InitialPixels::Undefined);
+    const std::vector<std::uint8_t> data = file.Read(header.pixelOffset, header.pixelBytes);
+    if (header.IsRunLength()) {
       ExpandBmpRle(header, data, picture);
     } else {
       DecodeBmpRows(header, data, picture);

@@ -140,15 +140,16 @@ std::uint64_t ReadPalette(BmpFileReader& file, const InfoFields& info, std::uint
 std::uint64_t PixelBytesToRead(const BmpHeader& header, const InfoFields& info,
                                std::uint64_t fileSize) {
   const std::uint64_t rest = fileSize - header.pixelOffset;
+  // Sides below 2^31 keep a stride below 2^33 and this product below 2^64.
   const std::uint64_t computed = header.RowStride() * std::uint64_t(header.height);
   std::uint64_t bytes = info.imageSize;
   if (header.compression == BmpCompression::None || bytes == 0) {
-    bytes = header.compression == BmpCompression::Rle8 ||
-                    header.compression == BmpCompression::Rle4
-                ? rest
-                : computed;
+    bytes = header.IsRunLength() ? rest : computed;
   }
-  if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
+  if (!header.IsRunLength()) {
+    // Bytes past the last row are never looked at.
+    bytes = std::min(bytes, computed);
+  } else {
     // An honest encoder never needs more than 2 bytes per pixel plus the row
     // and bitmap ends; reading more would only let a lying file eat memory.
     const std::uint64_t width = std::uint64_t(header.width);
@@ -171,12 +172,10 @@ void CheckMasks(const BmpHeader& header) {
 // Uncompressed rows must all be there; only the last row's padding may be missing.
 void CheckRowsPresent(const BmpHeader& header) {
   if (header.width == 0 || header.height == 0) return;
-  if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
-    return;
-  }
+  if (header.IsRunLength()) return;
   const std::uint64_t lastRowBytes = (std::uint64_t(header.width) * header.bitCount + 7) / 8;
-  const std::uint64_t needed = header.RowStride() * (std::uint64_t(header.height) - 1) + lastRowBytes;
-  if (header.pixelBytes < needed) ThrowInvalidBitmap();
+  const std::uint64_t before = header.RowStride() * (std::uint64_t(header.height) - 1);
+  if (before > header.pixelBytes || header.pixelBytes - before < lastRowBytes) ThrowInvalidBitmap();
 }
 
 }  // namespace
@@ -205,6 +204,10 @@ std::vector<std::uint8_t> BmpFileReader::Read(std::uint64_t offset, std::uint64_
 
 std::uint64_t BmpHeader::RowStride() const {
   return (std::uint64_t(width) * std::uint64_t(bitCount) + 31) / 32 * 4;
+}
+
+bool BmpHeader::IsRunLength() const {
+  return compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4;
 }
 
 bool BmpHeader::IsPlainBgrx() const {

@@ -51,6 +51,7 @@ struct BmpHeader {
 
   // Bytes of one stored row, padded to 4 bytes.
   std::uint64_t RowStride() const;
+  bool IsRunLength() const;
   // A 32-bit raster laid out blue, green, red, fourth byte: copied as stored.
   bool IsPlainBgrx() const;
 };

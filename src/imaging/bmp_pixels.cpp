@@ -78,7 +78,6 @@ int RasterRow(const BmpHeader& header, std::int64_t storageRow) {
 }  // namespace
 
 void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
-  bitmap.Reset(header.width, header.height, PixelFormat::Device32, InitialPixels::Undefined);
   if (bitmap.IsEmpty()) return;
   const MaskedChannel channels[3] = {MaskedChannel(header.masks[0]), MaskedChannel(header.masks[1]),
                                      MaskedChannel(header.masks[2])};
@@ -100,7 +99,6 @@ void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, 
 }
 
 void ExpandBmpRle(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
-  bitmap.Reset(header.width, header.height, PixelFormat::Device32, InitialPixels::Undefined);
   for (int y = 0; y < bitmap.Height(); ++y) {
     std::memset(bitmap.ScanLine(y), 0, std::size_t(bitmap.Width()) * 4);
   }

@@ -1,5 +1,6 @@
 #pragma once
-// Turning the pixel data of a BMP file into a device-format raster.
+// Turning the pixel data of a BMP file into a device-format raster that is
+// already width x height (ReadBmpFile sizes it before reading the data).
 #include <cstdint>
 #include <span>
 

@@ -275,6 +275,8 @@ std::vector<DamageCase> DamageCases() {
       {"NegativeWidth", Patched(valid, 18, Le32({0xFFFFFFFF}))},
       {"MostNegativeHeight", Patched(valid, 22, Le32({0x80000000}))},
       {"WidthBeyondTheData", Patched(valid, 18, Le32({1000}))},
+      {"LargestClaimedRaster",
+       Patched(Patched(Patched(valid, 18, Le32({0x7FFFFFFF})), 22, Le32({0x7FFFFFFF})), 28, Le16({32}))},
       {"RowsMissing", Truncated(valid, valid.size() - 5)},
       {"DataOffsetPastTheEnd", Patched(valid, 10, Le32({100000}))},
       {"DataOffsetInsideTheHeader", Patched(valid, 10, Le32({20}))},
