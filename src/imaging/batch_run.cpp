@@ -1,5 +1,8 @@
 #include "imaging/batch_run.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "imaging/bmp_file.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/file_system.h"
@@ -47,6 +50,12 @@ std::string_view ExtensionOf(ResultFormat format) {
 // in its own format keeps its name, letter case and all.
 bool KeepsItsName(ResultFormat tableFormat, ResultFormat written) {
   return tableFormat == written && written != ResultFormat::Jpeg;
+}
+
+// Only a chosen output folder can lead a result back onto its own source.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error) && !error;
 }
 
 void WriteResult(const WorkBitmap& bitmap, ResultFormat format, const std::string& path) {
@@ -106,6 +115,11 @@ BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& se
     SourceSize sourceSize;
     const std::optional<std::string> outputName = OutputName(entry, options);
     if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) {
+      report.notWritten.push_back(entry);
+      continue;
+    }
+    if (IsSameFile(*outputName, entry)) {
+      notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
       report.notWritten.push_back(entry);
       continue;
     }

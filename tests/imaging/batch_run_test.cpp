@@ -244,6 +244,19 @@ TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
   EXPECT_EQ(Result("elsewhere/a.bmp").Width(), 6);
 }
 
+TEST_F(BatchRunTest, NeverWritesOverItsOwnSource) {
+  const std::string source = Source("a.bmp", 6, 6);
+  const auto before = testing::ReadBytes(source);
+  settings.fields[SettingField::Left] = "1";
+
+  const BatchReport report = Run({source}, BatchOptions{std::nullopt, folder.Path().string()});
+
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_EQ(notifier.messages,
+            std::vector<std::string>{"The result would replace its own source: \"" + source + "\""});
+  EXPECT_EQ(testing::ReadBytes(source), before);
+}
+
 TEST_F(BatchRunTest, ReportsProgressOverTheListItStartedWith) {
   class Progress : public BatchProgress {
    public:
