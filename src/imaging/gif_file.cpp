@@ -137,8 +137,8 @@ void DrawFrame(GifFileType* gif, int transparentIndex, WorkBitmap& canvas) {
     Check(gif, DGifGetLine(gif, line.data(), frame.Width));
     if (y >= visibleRows) continue;
     --rowsLeft;
-    std::uint8_t* out = canvas.ScanLine(frame.Top + y) + std::ptrdiff_t{firstColumn} * 3;
-    for (int x = 0; x < visibleWidth; ++x, out += 3) {
+    std::uint8_t* out = canvas.ScanLine(frame.Top + y) + std::ptrdiff_t{firstColumn} * 4;
+    for (int x = 0; x < visibleWidth; ++x, out += 4) {
       if (line[x] == transparentIndex) continue;
       const Bgr& colour = colours[line[x]];
       out[0] = colour.blue;
@@ -171,7 +171,7 @@ void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
   int width = 0, height = 0;
   ScreenSize(gif.get(), hasFrame, width, height);
   WorkBitmap canvas;
-  canvas.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
+  canvas.Reset(width, height, PixelFormat::Device32, InitialPixels::White);
   if (hasFrame) DrawFrame(gif.get(), transparentIndex, canvas);
   bitmap = std::move(canvas);
 }

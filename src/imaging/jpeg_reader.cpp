@@ -1,11 +1,13 @@
 // Reading JPEG files: libjpeg-turbo decodes at full size with the floating-point
-// inverse DCT, fancy upsampling and block smoothing, straight into the bitmap's
-// rows; greyscale goes through the library's 236-level quantiser, and CMYK is
-// turned into colours by our own rule.
+// inverse DCT, fancy upsampling and block smoothing, straight into the rows of
+// a device-format bitmap; greyscale goes through the library's 236-level
+// quantiser, and CMYK is turned into colours by our own rule.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "imaging/image_error.h"
@@ -19,13 +21,13 @@ namespace {
 constexpr int kGreyLevels = 236;
 
 enum class JpegRowLayout {
-  Bgr,        // three-component files: the library writes blue, green, red itself
+  Bgrx,       // three-component files: the library writes blue, green, red and 255 itself
   GreyIndex,  // one byte per pixel, an index into the quantiser's grey levels
   Cmyk,       // four bytes per pixel as stored
 };
 
 struct JpegPlan {
-  JpegRowLayout layout = JpegRowLayout::Bgr;
+  JpegRowLayout layout = JpegRowLayout::Bgrx;
   int width = 0;
   int height = 0;
 };
@@ -35,7 +37,7 @@ JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
     case JCS_GRAYSCALE: return JpegRowLayout::GreyIndex;
     case JCS_CMYK:
     case JCS_YCCK: return JpegRowLayout::Cmyk;
-    default: return JpegRowLayout::Bgr;
+    default: return JpegRowLayout::Bgrx;
   }
 }
 
@@ -47,8 +49,8 @@ void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
   cinfo.do_block_smoothing = TRUE;
   cinfo.buffered_image = FALSE;
   switch (layout) {
-    case JpegRowLayout::Bgr:
-      cinfo.out_color_space = JCS_EXT_BGR;
+    case JpegRowLayout::Bgrx:
+      cinfo.out_color_space = JCS_EXT_BGRX;
       break;
     case JpegRowLayout::GreyIndex:
       cinfo.out_color_space = JCS_GRAYSCALE;
@@ -78,12 +80,28 @@ bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
   return true;
 }
 
-// Spreads a row of grey indices over the row's blue, green and red bytes,
-// backwards, so each index is read before its pixel covers it.
+// The library fills the fourth byte with 255; the device format holds 0 there.
+// Done on rows just written, while they are still in the cache.
+void ClearFourthBytes(std::uint8_t* row, int width) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, row + std::ptrdiff_t{x} * 4, 4);
+      pixel &= 0x00FFFFFFu;
+      std::memcpy(row + std::ptrdiff_t{x} * 4, &pixel, 4);
+    }
+  } else {
+    for (int x = 0; x < width; ++x) row[std::ptrdiff_t{x} * 4 + 3] = 0;
+  }
+}
+
+// Spreads a row of grey indices over the row's pixels, backwards, so each
+// index is read before its pixel covers it.
 void ExpandGreyRow(std::uint8_t* row, int width, const std::array<std::uint8_t, 256>& levels) {
   for (int x = width - 1; x >= 0; --x) {
-    std::uint8_t* p = row + std::ptrdiff_t{x} * 3;
+    std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
     p[0] = p[1] = p[2] = levels[row[x]];
+    p[3] = 0;
   }
 }
 
@@ -108,8 +126,11 @@ void FinishRows(const JpegPlan& plan, const std::array<std::uint8_t, 256>& greyL
                 const RowTarget& target, int firstRow, int rowCount) {
   for (int y = firstRow; y < firstRow + rowCount; ++y) {
     std::uint8_t* row = target.firstRow + target.stride * y;
-    if (plan.layout == JpegRowLayout::GreyIndex) ExpandGreyRow(row, plan.width, greyLevels);
-    if (plan.layout == JpegRowLayout::Cmyk) ConvertCmykRow(row, plan.width);
+    switch (plan.layout) {
+      case JpegRowLayout::Bgrx: ClearFourthBytes(row, plan.width); break;
+      case JpegRowLayout::GreyIndex: ExpandGreyRow(row, plan.width, greyLevels); break;
+      case JpegRowLayout::Cmyk: ConvertCmykRow(row, plan.width); break;
+    }
   }
 }
 
@@ -136,10 +157,6 @@ bool DecodeRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const
   }
   // The trailer after the last row is not read: the picture is complete.
   return true;
-}
-
-PixelFormat FormatFor(JpegRowLayout layout) {
-  return layout == JpegRowLayout::Cmyk ? PixelFormat::Device32 : PixelFormat::Bgr24;
 }
 
 class JpegDecompressor {
@@ -169,9 +186,10 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
     ThrowJpegError(decoder.Trap());
   }
-  // The decoder writes every pixel, so no white fill is needed first.
+  // The decoder writes every pixel, so no white fill is needed first. It is
+  // read in the device format: a result of the same size takes it over as it is.
   WorkBitmap picture;
-  picture.Reset(plan.width, plan.height, FormatFor(plan.layout), InitialPixels::Undefined);
+  picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   const RowTarget target{picture.ScanLine(0), picture.RowStride()};
   std::array<std::uint8_t, 256> greyLevels{};
   if (!DecodeRowsTrapped(decoder.Info(), decoder.Trap(), plan, target, greyLevels)) {

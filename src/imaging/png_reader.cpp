@@ -1,5 +1,6 @@
-// Reading PNG files: libpng decodes straight into the bitmap's rows, and our
-// own code applies the gamma rule and draws the transparency over white.
+// Reading PNG files: libpng decodes straight into the rows of a device-format
+// bitmap, and our own code applies the gamma rule and draws the transparency
+// over white.
 #include <png.h>
 
 #include <array>
@@ -59,8 +60,8 @@ int OnGammaChunk(png_structp png, png_unknown_chunkp chunk) {
 
 // How libpng leaves each pixel in the row before our own pass.
 enum class PngRowLayout {
-  Bgr,           // 3 bytes, no transparency
-  Bgra,          // 4 bytes with alpha (an alpha channel, or a tRNS colour turned into alpha)
+  Bgrx,          // the device format already: no transparency, a fourth byte of 0
+  Bgra,          // alpha in the fourth byte (an alpha channel, or a tRNS colour turned into alpha)
   PaletteIndex,  // 1 byte, an index into the palette
 };
 
@@ -69,7 +70,7 @@ struct PngHeader {
   png_uint_32 height = 0;
   int colorType = 0;
   bool interlaced = false;
-  PngRowLayout layout = PngRowLayout::Bgr;
+  PngRowLayout layout = PngRowLayout::Bgrx;
   int paletteSize = 0;
   png_color palette[256] = {};
   int alphaCount = 0;  // tRNS entries of a palette
@@ -87,7 +88,9 @@ PngRowLayout ChooseTransforms(png_structp png, png_infop info, int colorType) {
   png_set_bgr(png);
   const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (hasTrns) png_set_tRNS_to_alpha(png);
-  return hasTrns || (colorType & PNG_COLOR_MASK_ALPHA) ? PngRowLayout::Bgra : PngRowLayout::Bgr;
+  if (hasTrns || (colorType & PNG_COLOR_MASK_ALPHA)) return PngRowLayout::Bgra;
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  return PngRowLayout::Bgrx;
 }
 
 void CopyPalette(png_structp png, png_infop info, PngHeader& header) {
@@ -125,7 +128,7 @@ struct Bgr {
 
 // Per-pixel rules, settled once per file.
 struct PngPixelRules {
-  PngRowLayout layout = PngRowLayout::Bgr;
+  PngRowLayout layout = PngRowLayout::Bgrx;
   bool correctColours = false;  // the gamma table applies to the colour samples
   std::array<std::uint8_t, 256> gammaTable{};
   std::array<Bgr, 256> paletteColours{};  // already corrected and drawn over white
@@ -186,9 +189,11 @@ PngPixelRules RulesFor(const PngHeader& header, const PngSession& session) {
 // Turns one row as libpng left it into the bitmap's pixels, in place.
 void FinishRow(const PngPixelRules& rules, std::uint8_t* row, int width) {
   switch (rules.layout) {
-    case PngRowLayout::Bgr:
-      if (rules.correctColours) {
-        for (int i = 0; i < width * 3; ++i) row[i] = rules.gammaTable[row[i]];
+    case PngRowLayout::Bgrx:
+      if (!rules.correctColours) break;
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
+        for (int c = 0; c < 3; ++c) p[c] = rules.gammaTable[p[c]];
       }
       break;
     case PngRowLayout::Bgra:
@@ -200,13 +205,14 @@ void FinishRow(const PngPixelRules& rules, std::uint8_t* row, int width) {
       }
       break;
     case PngRowLayout::PaletteIndex:
-      // Backwards, so each index is read before its pixel's three bytes cover it.
+      // Backwards, so each index is read before its pixel's four bytes cover it.
       for (int x = width - 1; x >= 0; --x) {
         const Bgr& colour = rules.paletteColours[row[x]];
-        std::uint8_t* p = row + std::ptrdiff_t{x} * 3;
+        std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
         p[0] = colour.blue;
         p[1] = colour.green;
         p[2] = colour.red;
+        p[3] = 0;
       }
       break;
   }
@@ -256,10 +262,6 @@ class PngReadStruct {
   throw ImageError(std::string("PNG image is not valid: ") + session.message);
 }
 
-PixelFormat FormatFor(PngRowLayout layout) {
-  return layout == PngRowLayout::Bgra ? PixelFormat::Device32 : PixelFormat::Bgr24;
-}
-
 }  // namespace
 
 void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
@@ -272,10 +274,11 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   if (!ReadHeaderTrapped(reader.Png(), reader.Info(), header)) ThrowInvalidPng(session);
   const PngPixelRules rules = RulesFor(header, session);
 
-  // The picture covers every pixel, so no white fill is needed first.
+  // The picture covers every pixel, so no white fill is needed first. It is
+  // read in the device format: a result of the same size takes it over as it is.
   WorkBitmap picture;
   picture.Reset(static_cast<int>(header.width), static_cast<int>(header.height),
-                FormatFor(header.layout), InitialPixels::Undefined);
+                PixelFormat::Device32, InitialPixels::Undefined);
   std::vector<png_bytep> rows(header.height);
   for (int y = 0; y < picture.Height(); ++y) rows[y] = picture.ScanLine(y);
   if (!DecodeRowsTrapped(reader.Png(), header, rows.data(), rules)) ThrowInvalidPng(session);

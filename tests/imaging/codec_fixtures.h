@@ -6,7 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "imaging/work_bitmap.h"
+
 namespace crovanta::testing {
+
+// What every reader leaves: the device format with a fourth byte of 0, so that
+// a result of the same size can take the picture over as it is.
+inline bool IsDeviceRasterWithZeroFourthBytes(const WorkBitmap& picture) {
+  if (picture.Format() != PixelFormat::Device32) return false;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      if (picture.ScanLine(y)[x * 4 + 3] != 0) return false;
+    }
+  }
+  return true;
+}
 
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;

@@ -64,6 +64,7 @@ TEST(GifReader, DrawsTheFirstFrameAtItsOffsetsOnAWhiteScreen) {
   ASSERT_EQ(picture.Width(), 100);
   ASSERT_EQ(picture.Height(), 80);
   EXPECT_TRUE(RectangleOnWhite(picture, 10, 20, 60, 60, kGreen));
+  EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
 }
 
 TEST(GifReader, AnimatedFileYieldsItsFirstFrameOnly) {

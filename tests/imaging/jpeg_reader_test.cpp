@@ -86,6 +86,7 @@ TEST(JpegReader, DecodesWithFloatIdctFancyUpsamplingAndBlockSmoothing) {
     ASSERT_EQ(picture.Width(), 61);
     ASSERT_EQ(picture.Height(), 35);
     EXPECT_EQ(RgbOf(picture), LibraryDecode(bytes, JDCT_FLOAT, true));
+    EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
     // The same file decoded the library's default way differs: the settings show.
     EXPECT_NE(RgbOf(picture), LibraryDecode(bytes, JDCT_ISLOW, progressive));
   }
@@ -118,6 +119,7 @@ TEST(JpegReader, GreyscaleGoesThrough236DitheredLevels) {
   EXPECT_LE(seen.size(), 236u);
   EXPECT_GT(seen.size(), 200u);
   EXPECT_GE(flat.size(), 2u) << "a flat grey between two levels is dithered";
+  EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
 }
 
 TEST(JpegReader, CmykAndYcckBecomeColoursByCTimesKDiv255) {
@@ -134,6 +136,7 @@ TEST(JpegReader, CmykAndYcckBecomeColoursByCTimesKDiv255) {
     EXPECT_NEAR(c[2], 200, tolerance);
     EXPECT_NEAR(c[1], 78, tolerance);
     EXPECT_NEAR(c[0], 29, tolerance);
+    EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
   }
 }
 

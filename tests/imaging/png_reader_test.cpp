@@ -59,6 +59,7 @@ void ExpectCases(const std::vector<PngCase>& cases) {
     ASSERT_EQ(picture.Width(), c.png.width);
     ASSERT_EQ(picture.Height(), c.png.height);
     EXPECT_EQ(Describe(Pixels(picture)), Describe(c.expected));
+    EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
   }
 }
 

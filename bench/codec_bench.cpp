@@ -1,0 +1,256 @@
+// How much our whole path (read, cut and fit, write) costs over the codec work
+// it cannot avoid, on camera-sized photos, in one process:
+//   (a) the codec alone: libjpeg-turbo decode with our settings into a buffer
+//       and a quality-90 float-DCT encode of a buffer of the result's size;
+//       for PNG, a plain libpng decode and our PNG writer. The buffer encoded
+//       holds the very pixels of our result (made once, untimed), since the
+//       encoders' speed depends on what they compress;
+//   (b) our path: LoadImageFile + CutAndFit (8 pixels off each edge, scaled to
+//       1920 wide) + the writer.
+// It prints the best of several runs and the ratio b / a, then the peak memory
+// of crovanta-batch on one 24-megapixel JPEG.
+//
+//   codec_bench [input folder]     (default: codec-inputs beside the program)
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "codec_bench_inputs.h"
+#include "imaging/cut_and_fit.h"
+#include "imaging/jpeg_file.h"
+#include "imaging/png_file.h"
+#include "imaging/source_bytes.h"
+#include "imaging/work_bitmap.h"
+
+namespace crovanta::bench {
+namespace {
+
+constexpr int kResultWidth = 1920;
+constexpr int kRuns = 5;
+
+class BenchSettings : public SettingsSource {
+ public:
+  std::string FieldText(SettingField field) const override {
+    return field == SettingField::NewValue ? std::to_string(kResultWidth) : "8";
+  }
+  ResizeChoice Choice() const override { return ResizeChoice::Width; }
+  void SetNewValueText(const std::string&) override {}
+};
+
+class PrintingNotifier : public Notifier {
+ public:
+  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+};
+
+struct Buffer {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgr;
+};
+
+Buffer DecodeJpegAlone(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.do_fancy_upsampling = TRUE;
+  cinfo.do_block_smoothing = TRUE;
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  Buffer buffer{int(cinfo.output_width), int(cinfo.output_height), {}};
+  buffer.bgr.resize(std::size_t(buffer.width) * buffer.height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &buffer.bgr[std::size_t(cinfo.output_scanline) * buffer.width * 3];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return buffer;
+}
+
+std::size_t EncodeJpegAlone(const Buffer& source) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(source.width);
+  cinfo.image_height = JDIMENSION(source.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  cinfo.dct_method = JDCT_FLOAT;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&source.bgr[std::size_t(cinfo.next_scanline) * source.width * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return size;
+}
+
+Buffer DecodePngAlone(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_set_bgr(png);
+  Buffer buffer{int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), {}};
+  buffer.bgr.resize(std::size_t(buffer.width) * buffer.height * 3);
+  for (int y = 0; y < buffer.height; ++y) {
+    png_read_row(png, &buffer.bgr[std::size_t(y) * buffer.width * 3], nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return buffer;
+}
+
+WorkBitmap CutAndFitFile(const std::string& path) {
+  BenchSettings settings;
+  PrintingNotifier notifier;
+  SourceSize source;
+  WorkBitmap output;
+  if (!CutAndFit(path, &output, source, settings, notifier)) throw std::runtime_error("nothing produced");
+  return output;
+}
+
+// Our result for the file, as a plain 24-bit buffer for the codec-alone encoders.
+Buffer ResultPixels(const std::string& path) {
+  WorkBitmap result = CutAndFitFile(path);
+  result.SetFormat(PixelFormat::Bgr24);
+  Buffer buffer{result.Width(), result.Height(), {}};
+  for (int y = 0; y < result.Height(); ++y) {
+    buffer.bgr.insert(buffer.bgr.end(), result.ScanLine(y), result.ScanLine(y) + result.Width() * 3);
+  }
+  return buffer;
+}
+
+WorkBitmap BitmapOf(const Buffer& buffer) {
+  WorkBitmap bitmap;
+  bitmap.Reset(buffer.width, buffer.height, PixelFormat::Bgr24, InitialPixels::Undefined);
+  for (int y = 0; y < buffer.height; ++y) {
+    std::copy_n(&buffer.bgr[std::size_t(y) * buffer.width * 3], std::size_t(buffer.width) * 3,
+                bitmap.ScanLine(y));
+  }
+  return bitmap;
+}
+
+using Writer = void (*)(const WorkBitmap&, const std::string&);
+
+void WholePath(const std::string& path, const std::string& resultPath, Writer write) {
+  write(CutAndFitFile(path), resultPath);
+}
+
+double BestSeconds(const std::function<void()>& work) {
+  double best = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void Report(const std::string& name, double alone, double whole) {
+  std::cout << std::left << std::setw(28) << name << std::right << std::fixed << std::setprecision(3)
+            << std::setw(10) << alone << " s" << std::setw(10) << whole << " s" << std::setw(8)
+            << std::setprecision(2) << whole / alone << '\n';
+}
+
+// Peak resident memory of one crovanta-batch run, in MB; -1 when it failed.
+double BatchPeakMegabytes(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string program = CROVANTA_BATCH_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
+  const std::string out = "--out-dir=" + outFolder;
+  std::cout << "\npeak memory of crovanta-batch on " << std::filesystem::path(jpeg).filename().string()
+            << " (target: 144 MB, 1.5 x the picture at 4 bytes per pixel)\n";
+  std::cout << "  cut 8, scaled to 1920 wide: " << std::setprecision(0)
+            << BatchPeakMegabytes({"--top=8", "--bottom=8", "--left=8", "--right=8", "--width=1920", out, jpeg})
+            << " MB\n";
+  std::cout << "  nothing cut, size kept:     "
+            << BatchPeakMegabytes({out, jpeg}) << " MB\n";
+}
+
+}  // namespace
+}  // namespace crovanta::bench
+
+int main(int argc, char** argv) {
+  using namespace crovanta::bench;
+  namespace fs = std::filesystem;
+  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
+  const std::string inputFolder = argc > 1 ? argv[1] : (here / "codec-inputs").string();
+  const BenchInputs inputs = PrepareBenchInputs(inputFolder);
+  const std::string outFolder = (here / "codec-results").string();
+  fs::create_directories(outFolder);
+  const std::string jpegResult = outFolder + "/result.jpg", pngResult = outFolder + "/result.png";
+
+  std::cout << "best of " << kRuns << " runs          codec alone (a)  whole path (b)   b/a\n";
+  double aloneSum = 0, wholeSum = 0;
+  for (const std::string& jpeg : inputs.jpegs) {
+    const Buffer result = ResultPixels(jpeg);
+    const double alone = BestSeconds([&] {
+      DecodeJpegAlone(jpeg);
+      EncodeJpegAlone(result);
+    });
+    const double whole = BestSeconds([&] { WholePath(jpeg, jpegResult, crovanta::SaveJpegFile); });
+    Report("JPEG " + fs::path(jpeg).filename().string(), alone, whole);
+    aloneSum += alone, wholeSum += whole;
+  }
+  Report("JPEG to JPEG, all", aloneSum, wholeSum);
+  aloneSum = wholeSum = 0;
+  for (const std::string& png : inputs.pngs) {
+    const crovanta::WorkBitmap result = BitmapOf(ResultPixels(png));
+    const double alone = BestSeconds([&] {
+      DecodePngAlone(png);
+      crovanta::SavePngFile(result, pngResult);
+    });
+    const double whole = BestSeconds([&] { WholePath(png, pngResult, crovanta::SavePngFile); });
+    Report("PNG " + fs::path(png).filename().string(), alone, whole);
+    aloneSum += alone, wholeSum += whole;
+  }
+  Report("PNG to PNG, all", aloneSum, wholeSum);
+  ReportMemory(inputs.jpegs.front(), outFolder);
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Photo-like inputs for the codec benchmark, made once into a build folder:
+// the photographs of the desktop backgrounds package scaled up to camera size,
+// with a little grain so they compress like camera files.
+#include <string>
+#include <vector>
+
+namespace crovanta::bench {
+
+struct BenchInputs {
+  std::vector<std::string> jpegs;  // about 24 megapixels each
+  std::vector<std::string> pngs;   // about 8 megapixels each
+};
+
+// Makes the files in folder unless they are there already.
+BenchInputs PrepareBenchInputs(const std::string& folder);
+
+}  // namespace crovanta::bench
