@@ -35,6 +35,7 @@ constexpr int kAboutBtRightGap = 400 - 364;
 constexpr QRect kDesignedAdvPanel(8, 8, 383, 200);
 constexpr int kFileListRowHeight = 13;
 constexpr int kProductAddressRole = Qt::UserRole;
+constexpr int kProductColumnWidth = 330;
 
 const QList<crovanta::FileFilter>& OpenDialogFilters() {
   static const QList<crovanta::FileFilter> filters{
@@ -149,6 +150,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FillProductList() {
+  // One column, narrower than the list, whose header is hidden.
+  ProdList->setColumnWidth(0, kProductColumnWidth);
   for (const Product& product : Products()) {
     ImageList << ProductImage(product);
     auto* row = new QTreeWidgetItem(ProdList, {QString::fromUtf8(product.name)});

@@ -1,0 +1,123 @@
+// "Execute" over files in a temporary folder: results on disk, the "New value"
+// fill-in, the core's messages, and the button and cursor during and after the
+// run, also when an error ends it.
+#include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "imaging/bmp_file.h"
+#include "main_form_fixture.h"
+
+namespace crovanta::test {
+namespace {
+
+class ExecuteTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+    // While a box is up the run is still going: record what the user sees then.
+    desktop.onBox = [this] {
+      startEnabledAtBox.push_back(form->StartBt->isEnabled());
+      const QCursor* cursor = QApplication::overrideCursor();
+      cursorAtBox.push_back(cursor ? std::optional(cursor->shape()) : std::nullopt);
+    };
+  }
+
+  QString Bitmap(const QString& name, int width, int height) {
+    WorkBitmap bitmap;
+    bitmap.SetWidth(width);
+    bitmap.SetHeight(height);
+    const QString path = folder.filePath(name);
+    SaveBitmapFile(bitmap, path.toStdString());
+    return path;
+  }
+
+  QString Junk(const QString& name) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BM not a picture at all");
+    return path;
+  }
+
+  QString Result(const QString& name) const { return folder.filePath("new files/" + name); }
+
+  static QSize SizeOf(const QString& path) {
+    WorkBitmap bitmap;
+    ReadBmpFile(path.toStdString(), bitmap);
+    return {bitmap.Width(), bitmap.Height()};
+  }
+
+  void Execute() { QTest::mouseClick(form->StartBt, Qt::LeftButton); }
+
+  QTemporaryDir folder;
+  std::vector<bool> startEnabledAtBox;
+  std::vector<std::optional<Qt::CursorShape>> cursorAtBox;
+};
+
+TEST_F(ExecuteTest, WritesEveryResultAndFillsNewValueFromTheFirstPicture) {
+  const QString unsupported = folder.filePath("scan.tif");
+  QFile(unsupported).open(QIODevice::WriteOnly);
+  AddThroughDialog({Bitmap("a.bmp", 40, 30), unsupported, folder.filePath("gone.bmp"),
+                    Bitmap("b.bmp", 60, 30)});
+  form->LeftEdit->setText("4");
+  form->RightEdit->setText("6");
+  form->TopEdit->setText("");  // an empty edge counts as 0
+  QTest::mouseClick(form->WidthRadio, Qt::LeftButton);
+  ASSERT_TRUE(form->ResizeEdit->text().isEmpty());
+
+  Execute();
+
+  EXPECT_EQ(form->ResizeEdit->text(), "30");
+  EXPECT_EQ(SizeOf(Result("a.bmp")), QSize(30, 30));
+  EXPECT_EQ(SizeOf(Result("b.bmp")), QSize(30, 18));  // 50 x 30 scaled to the filled-in width
+  EXPECT_FALSE(QFile::exists(Result("scan.tif")));
+  EXPECT_FALSE(QFile::exists(Result("gone.bmp")));
+  EXPECT_EQ(desktop.messages, QStringList({"File type not supported: \"" + unsupported + "\""}));
+  EXPECT_TRUE(desktop.errors.isEmpty());
+  // The message came mid-run: button disabled, wait cursor; both back afterwards.
+  EXPECT_EQ(startEnabledAtBox, std::vector<bool>({false}));
+  EXPECT_EQ(cursorAtBox, (std::vector<std::optional<Qt::CursorShape>>{Qt::WaitCursor}));
+  EXPECT_TRUE(form->StartBt->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ExecuteTest, EdgesTooLargeForOnePictureSkipItWithTheMessageAndTheRunGoesOn) {
+  AddThroughDialog({Bitmap("small.bmp", 10, 10), Bitmap("large.bmp", 50, 40)});
+  form->TopEdit->setText("5");
+  form->BottomEdit->setText("5");
+  Execute();
+  EXPECT_EQ(desktop.messages,
+            QStringList({"The edge cutting values are greater than the size of the image. Cannot continue..."}));
+  EXPECT_FALSE(QFile::exists(Result("small.bmp")));
+  EXPECT_EQ(SizeOf(Result("large.bmp")), QSize(50, 30));
+}
+
+TEST_F(ExecuteTest, AnErrorEndsTheRunInTheErrorBoxWithButtonAndCursorBack) {
+  const QString first = Bitmap("first.bmp", 20, 20);
+  const QString damaged = Junk("damaged.bmp");
+  const QString last = Bitmap("last.bmp", 20, 20);
+  AddThroughDialog({first, damaged, last});
+  Execute();
+
+  ASSERT_EQ(desktop.errors.size(), 1);
+  EXPECT_EQ(desktop.errors[0], "Bitmap image is not valid.");
+  // The guards are undone before the box shows.
+  EXPECT_EQ(startEnabledAtBox, std::vector<bool>({true}));
+  EXPECT_EQ(cursorAtBox, (std::vector<std::optional<Qt::CursorShape>>{std::nullopt}));
+  EXPECT_TRUE(form->StartBt->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(QFile::exists(Result("first.bmp")));
+  EXPECT_FALSE(QFile::exists(Result("last.bmp")));
+  EXPECT_EQ(Rows(), QStringList({first, damaged, last}));
+
+  // A second run replaces the results and stops at the same entry.
+  Execute();
+  EXPECT_EQ(desktop.errors.size(), 2);
+  EXPECT_TRUE(form->StartBt->isEnabled());
+}
+
+}  // namespace
+}  // namespace crovanta::test

@@ -1,0 +1,174 @@
+// The main window's handlers driven as a user drives them: clicks, keys,
+// drops and double-clicks on the real window, the dialogs answered by a stand-in.
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "main_form_fixture.h"
+#include "preview/prev_form.h"
+
+namespace crovanta::test {
+namespace {
+
+TEST_F(MainFormTest, AddAppendsTheChosenFilesInOrderAndAppliesTheButtonRule) {
+  AddThroughDialog({"/pics/b.png", "/pics/a.jpg"});
+  AddThroughDialog({"/pics/a.jpg", " /pics/blank.gif "});
+  EXPECT_EQ(Rows(), QStringList({"/pics/b.png", "/pics/a.jpg", "/pics/a.jpg", " /pics/blank.gif "}));
+  EXPECT_TRUE(form->DelBt->isEnabled());
+  EXPECT_TRUE(form->StartBt->isEnabled());
+  ASSERT_EQ(desktop.lastFilters.size(), 5);
+  const QStringList shown{"All (*.jpg;*.jpeg;*.png;*.bmp;*.gif)", "JPEG (*.jpg)",
+                          "Portable Network Graphics (*.png)", "Bitmap (*.bmp)",
+                          "Graphics Interchange Format (*.gif)"};
+  const QList<QStringList> patterns{{"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif"},
+                                    {"*.jpg", "*.jpeg"},
+                                    {"*.png"},
+                                    {"*.bmp"},
+                                    {"*.gif"}};
+  for (int entry = 0; entry < 5; ++entry) {
+    EXPECT_EQ(desktop.lastFilters[entry].shown, shown[entry]);
+    EXPECT_EQ(desktop.lastFilters[entry].patterns, patterns[entry]);
+  }
+}
+
+TEST_F(MainFormTest, CancellingTheDialogChangesNothing) {
+  QTest::mouseClick(form->AddBt, Qt::LeftButton);
+  EXPECT_EQ(desktop.dialogRuns, 1);
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(form->StartBt->isEnabled());
+
+  AddThroughDialog({"/pics/a.png"});
+  QTest::mouseClick(form->AddBt, Qt::LeftButton);
+  EXPECT_EQ(Rows(), QStringList({"/pics/a.png"}));
+  EXPECT_TRUE(form->DelBt->isEnabled());
+  EXPECT_TRUE(form->StartBt->isEnabled());
+}
+
+TEST_F(MainFormTest, InsertKeyOpensTheDialogWithOrWithoutShift) {
+  QTest::keyClick(form->FileList, Qt::Key_Insert);
+  QTest::keyClick(form->FileList, Qt::Key_Insert, Qt::ShiftModifier);
+  QTest::keyClick(form->FileList, Qt::Key_A);
+  EXPECT_EQ(desktop.dialogRuns, 2);
+}
+
+TEST_F(MainFormTest, DeleteRemovesTheSelectionOrWithNoneEverything) {
+  AddThroughDialog({"/p/a.png", "/p/b.png", "/p/c.png", "/p/d.png"});
+  form->FileList->item(1)->setSelected(true);
+  form->FileList->item(3)->setSelected(true);
+  QTest::keyClick(form->FileList, Qt::Key_Delete);
+  EXPECT_EQ(Rows(), QStringList({"/p/a.png", "/p/c.png"}));
+  EXPECT_TRUE(form->StartBt->isEnabled());
+
+  form->FileList->clearSelection();
+  QTest::mouseClick(form->DelBt, Qt::LeftButton);
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(form->DelBt->isEnabled());
+  EXPECT_FALSE(form->StartBt->isEnabled());
+
+  // The key clicks the disabled button all the same; the list stays empty.
+  QTest::keyClick(form->FileList, Qt::Key_Delete);
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(form->StartBt->isEnabled());
+}
+
+TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString photo = folder.filePath("photo.png");
+  const QString other = folder.filePath("notes.txt");
+  AddThroughDialog({photo});
+  // Dropped on the list, the drop reaches the window.
+  EXPECT_TRUE(DropFiles(form->FileList->viewport(), {photo, folder.path(), other + " \t", photo}));
+  EXPECT_EQ(Rows(), QStringList({photo, photo, folder.path(), other, photo}));
+  EXPECT_TRUE(form->StartBt->isEnabled());
+}
+
+TEST_F(MainFormTest, DropsOnTheEditsAndThePanelAddRowsToo) {
+  EXPECT_TRUE(DropFiles(form->TopEdit, {"/pics/a.bmp"}));
+  EXPECT_TRUE(DropFiles(form->ProdList->viewport(), {"/pics/b.bmp"}));
+  EXPECT_EQ(Rows(), QStringList({"/pics/a.bmp", "/pics/b.bmp"}));
+  EXPECT_EQ(form->TopEdit->text(), "0");
+  EXPECT_TRUE(form->DelBt->isEnabled());
+}
+
+TEST_F(MainFormTest, ChoosingAResizeSideEnablesAndFocusesNewValue) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::mouseClick(form->HeightRadio, Qt::LeftButton);
+  EXPECT_TRUE(form->HeightRadio->isChecked());
+  EXPECT_TRUE(form->ResizeEdit->isEnabled());
+  EXPECT_TRUE(form->ResizeEdit->hasFocus());
+  QTest::mouseClick(form->WidthRadio, Qt::LeftButton);
+  EXPECT_TRUE(form->WidthRadio->isChecked());
+  EXPECT_FALSE(form->HeightRadio->isChecked());
+  EXPECT_TRUE(form->ResizeEdit->isEnabled());
+}
+
+TEST_F(MainFormTest, AdvertisementClosesByItsButtonOrADoubleClickAndStaysClosed) {
+  QTest::mouseClick(form->AdvCloseBt, Qt::LeftButton);
+  EXPECT_FALSE(form->AdvPanel->isVisible());
+  form->resize(600, 600);
+  EXPECT_FALSE(form->AdvPanel->isVisible());
+
+  TMainForm second;
+  second.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+  EXPECT_TRUE(second.AdvPanel->isVisible());
+  QTest::mouseDClick(second.AdvPanel, Qt::LeftButton, {}, QPoint(200, 15));
+  EXPECT_FALSE(second.AdvPanel->isVisible());
+}
+
+TEST_F(MainFormTest, DoubleClickOnAProductOpensItsAddressAndNothingWithoutSelection) {
+  form->ProdListDblClick();
+  EXPECT_TRUE(desktop.openedAddresses.empty());
+
+  QTreeWidgetItem* third = form->ProdList->topLevelItem(2);
+  const QPoint onThird = form->ProdList->visualItemRect(third).center();
+  QTest::mouseClick(form->ProdList->viewport(), Qt::LeftButton, {}, onThird);
+  QTest::mouseDClick(form->ProdList->viewport(), Qt::LeftButton, {}, onThird);
+  ASSERT_EQ(desktop.openedAddresses.size(), 1u);
+  EXPECT_EQ(desktop.openedAddresses[0], third->data(0, Qt::UserRole).toString().toStdString());
+}
+
+TEST_F(MainFormTest, AProductThatLosesItsSelectionLeavesNoFocusFrame) {
+  QTreeWidget* list = form->ProdList;
+  const QPoint onSecond = list->visualItemRect(list->topLevelItem(1)).center();
+  const QPoint onFourth = list->visualItemRect(list->topLevelItem(3)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onSecond);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onFourth);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(3));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, onFourth);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_EQ(list->currentItem(), nullptr);
+}
+
+TEST_F(MainFormTest, ProductUnderTheMouseIsUnderlined) {
+  QTreeWidget* list = form->ProdList;
+  QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(4)).center());
+  EXPECT_TRUE(list->topLevelItem(4)->font(0).underline());
+  QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(5)).center());
+  EXPECT_FALSE(list->topLevelItem(4)->font(0).underline());
+  EXPECT_TRUE(list->topLevelItem(5)->font(0).underline());
+  EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(MainFormTest, PreviewOpensOnceAndADoubleClickInTheListBringsItBack) {
+  QTest::mouseClick(form->PrevBt, Qt::LeftButton);
+  QPointer<TPrevForm> first = PrevForm;
+  ASSERT_FALSE(first.isNull());
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->parentWidget(), form.get());
+
+  QTest::mouseDClick(form->FileList->viewport(), Qt::LeftButton);
+  EXPECT_EQ(PrevForm, first.data());
+
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  QTest::mouseClick(form->PrevBt, Qt::LeftButton);
+  ASSERT_NE(PrevForm, nullptr);
+  EXPECT_TRUE(PrevForm->isVisible());
+}
+
+}  // namespace
+}  // namespace crovanta::test
