@@ -4,20 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "imaging/bilinear_row.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
 namespace {
 
-constexpr std::uint32_t kOne = 65536;  // 1.0 in 16.16 fixed point
-
-// Where destination column x reads the source: the byte offsets of its left
-// and right source pixels within a row, and the fraction between them.
-struct SourceColumn {
-  std::uint32_t leftOffset;
-  std::uint32_t rightOffset;
-  std::uint32_t fraction;
-};
+using bilinear::kOne;
+using bilinear::SourceColumns;
+using bilinear::SourceRows;
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -51,63 +46,56 @@ std::uint32_t PositionStep(int sourceSide, int destinationSide) {
   return std::uint32_t(MulDiv(sourceSide - 1, std::int32_t(kOne), destinationSide));
 }
 
-std::vector<SourceColumn> SourceColumns(int sourceWidth, int destinationWidth,
-                                        int bytesPerPixel) {
-  std::vector<SourceColumn> columns(static_cast<std::size_t>(destinationWidth));
+SourceColumns ColumnTable(int sourceWidth, int destinationWidth, int bytesPerPixel) {
+  SourceColumns columns;
+  const auto width = static_cast<std::size_t>(destinationWidth);
+  columns.leftOffset.resize(width);
+  columns.rightOffset.resize(width);
+  columns.fraction.resize(width);
   const std::uint32_t step = PositionStep(sourceWidth, destinationWidth);
   std::uint32_t position = 0;
-  for (SourceColumn& column : columns) {
+  for (std::size_t x = 0; x < width; ++x, position += step) {
     const std::uint32_t left = position >> 16;
     const std::uint32_t right = left < std::uint32_t(sourceWidth - 1) ? left + 1 : left;
-    column = {left * std::uint32_t(bytesPerPixel), right * std::uint32_t(bytesPerPixel),
-              position & (kOne - 1)};
-    position += step;
+    columns.leftOffset[x] = left * std::uint32_t(bytesPerPixel);
+    columns.rightOffset[x] = right * std::uint32_t(bytesPerPixel);
+    columns.fraction[x] = position & (kOne - 1);
   }
   return columns;
 }
 
-// MulDiv(fraction, weight, 65536) for fraction < 65536 and weight <= 65536:
-// the sum stays below 2^32, and dividing by 65536 is the shift.
-inline std::uint32_t ScaleWeight(std::uint32_t fraction, std::uint32_t weight) {
-  return (fraction * weight + kOne / 2) >> 16;
-}
-
-// One destination row from the source rows above and below it.
+// The first column the vector loop may take: 24-bit reads begin one byte
+// before the pixel, so columns that read a row's first pixel are left out.
 template <int kSourceBytesPerPixel>
-void BlendRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint32_t fy,
-              const SourceColumn* columns, int width, std::uint8_t* out) {
-  const std::uint32_t upperWeight = kOne - fy;
-  const std::uint32_t lowerWeight = fy + 1;  // the weights add up to 65537
-  for (int x = 0; x < width; ++x, out += 3) {
-    const SourceColumn column = columns[x];
-    const std::uint32_t w01 = ScaleWeight(column.fraction, upperWeight);
-    const std::uint32_t w00 = upperWeight - w01;
-    const std::uint32_t w11 = ScaleWeight(column.fraction, lowerWeight);
-    const std::uint32_t w10 = lowerWeight - w11;
-    const std::uint8_t* u0 = upper + column.leftOffset;
-    const std::uint8_t* u1 = upper + column.rightOffset;
-    const std::uint8_t* l0 = lower + column.leftOffset;
-    const std::uint8_t* l1 = lower + column.rightOffset;
-    for (int c = 0; c < 3; ++c) {
-      out[c] = std::uint8_t((u0[c] * w00 + u1[c] * w01 + l0[c] * w10 + l1[c] * w11) >> 16);
-    }
+int VectorStart(const SourceColumns& columns, int width) {
+  int x = 0;
+  if (kSourceBytesPerPixel == 3) {
+    while (x < width && columns.leftOffset[std::size_t(x)] == 0) ++x;
   }
+  return x;
 }
 
 template <int kSourceBytesPerPixel>
 void ResampleRows(const ConstPixelView& source, WorkBitmap& destination) {
   const int width = destination.Width();
   const int height = destination.Height();
-  const std::vector<SourceColumn> columns =
-      SourceColumns(source.width, width, kSourceBytesPerPixel);
+  const SourceColumns columns = ColumnTable(source.width, width, kSourceBytesPerPixel);
+  const bool vector = bilinear::VectorLoopAvailable();
+  const int vectorStart = VectorStart<kSourceBytesPerPixel>(columns, width);
   const std::uint32_t yStep = PositionStep(source.height, height);
   std::uint32_t ys = 0;
   std::uint8_t* out = destination.ScanLine(0);
   for (int y = 0; y < height; ++y) {
     const int iy = int(ys >> 16);
     const int below = iy < source.height - 1 ? iy + 1 : iy;
-    BlendRow<kSourceBytesPerPixel>(source.Row(iy), source.Row(below), ys & (kOne - 1),
-                                   columns.data(), width, out);
+    const SourceRows rows{source.Row(iy), source.Row(below), ys & (kOne - 1)};
+    int x = 0;
+    if (vector) {
+      bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, 0, vectorStart, out);
+      x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, width,
+                                                            out);
+    }
+    bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, x, width, out);
     ys += yStep;
     if (y + 1 < height) out += destination.RowStride();
   }
