@@ -30,6 +30,9 @@ TPrevForm::~TPrevForm() {
 void TPrevForm::FormCreate() {
   // The window may grow but never become smaller than it opened.
   setMinimumSize(size());
+  QFont formFont = font();
+  formFont.setPixelSize(11);  // 8 point at 96 pixels per inch, whatever the screen
+  setFont(formFont);
   Bmp = std::make_unique<crovanta::WorkBitmap>();
   OrigWid = 0;
   OrigHei = 0;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <ostream>
 
+#include "app/test_application.h"
 #include "preview/preview_painting.h"
 #include "preview_fixtures.h"
 
@@ -42,7 +43,7 @@ class PreviewWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  QApplication& app_ = TestApp();
+  QApplication& app_ = test::TestApplication();
   QWidget owner_;
 };
 
@@ -180,7 +181,7 @@ TEST_F(PreviewWindowTest, OpensAsSizeableToolWindowOfOwner) {
   EXPECT_EQ(PrevForm->PrevPaint->geometry(), QRect(0, 0, 320, 240));
   EXPECT_EQ(PrevForm->palette().color(QPalette::Window), kWindow);
   EXPECT_EQ(PrevForm->font().family(), "Tahoma");
-  EXPECT_EQ(PrevForm->font().pointSize(), 8);
+  EXPECT_EQ(PrevForm->font().pixelSize(), 11);
   EXPECT_TRUE(PrevForm->Bmp && PrevForm->Bmp->IsEmpty());
   EXPECT_EQ(PrevForm->OrigWid, 0);
   EXPECT_EQ(PrevForm->OrigHei, 0);
@@ -203,7 +204,7 @@ TEST_F(PreviewWindowTest, ClosingDestroysTheWindowAndClearsPrevForm) {
 }
 
 TEST(PreviewOwnerTest, GoesWithItsOwner) {
-  TestApp();
+  test::TestApplication();
   auto owner = std::make_unique<QWidget>();
   PrevForm = new TPrevForm(owner.get());
   owner.reset();

@@ -1,7 +1,5 @@
 #pragma once
-// What the preview tests share: the application object, solid pictures, and a
-// look at the rendered window.
-#include <QApplication>
+// What the preview tests share: solid pictures and a look at the rendered window.
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -12,15 +10,6 @@
 #include "imaging/work_bitmap.h"
 
 namespace crovanta::preview_test {
-
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "preview_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: windows still alive at exit must not outlive it.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 inline WorkBitmap SolidPicture(int width, int height, QColor colour) {
   WorkBitmap picture;

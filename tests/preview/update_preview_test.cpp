@@ -1,0 +1,223 @@
+// UpdatePreview driven from the main window: which entry it shows, what the
+// settings make of it, and what files that yield nothing or fail leave behind.
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "imaging/bmp_file.h"
+#include "main/main_form_fixture.h"
+#include "preview/prev_form.h"
+#include "preview_fixtures.h"
+
+namespace crovanta::test {
+namespace {
+
+using preview_test::BoundsOf;
+using preview_test::ColourAt;
+using preview_test::Render;
+using preview_test::SolidPicture;
+
+const QColor kPicture{255, 0, 0};
+const QColor kYellow{255, 255, 0};
+const QColor kAqua{0, 255, 255};
+const QColor kWhite{255, 255, 255};
+
+// Counts the refresh requests the preview receives.
+class RefreshCounter : public QObject {
+ public:
+  int refreshes = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == WM_PREVIEW_REFRESH) ++refreshes;
+    return false;
+  }
+};
+
+class UpdatePreviewTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+  }
+
+  // A BMP source of the given size in a single colour; returns its path.
+  QString Picture(const QString& name, int width, int height) {
+    const QString path = folder_.filePath(name);
+    SaveBitmapFile(SolidPicture(width, height, kPicture), path.toStdString());
+    return path;
+  }
+
+  QString FileWith(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  void MakeCurrent(const QString& path) {
+    form->FileList->addItem(path);
+    form->FileList->setCurrentRow(form->FileList->count() - 1);
+  }
+
+  // "Preview changes", then the message loop delivers the refresh.
+  void PressPreview() {
+    QTest::mouseClick(form->PrevBt, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  QSize Shown() const { return {PrevForm->Bmp->Width(), PrevForm->Bmp->Height()}; }
+  QSize Source() const { return {PrevForm->OrigWid, PrevForm->OrigHei}; }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(UpdatePreviewTest, ShowsTheEntryWithTheFocusRectangleEvenWhenNothingIsSelected) {
+  form->FileList->addItems({Picture("big.bmp", 90, 70), Picture("small.bmp", 100, 50)});
+  form->FileList->setCurrentRow(1, QItemSelectionModel::Clear);
+  ASSERT_TRUE(form->FileList->selectedItems().isEmpty());
+  PressPreview();
+  ASSERT_NE(PrevForm, nullptr);
+  EXPECT_EQ(Shown(), QSize(100, 50));
+  EXPECT_EQ(Source(), QSize(100, 50));
+  const QImage image = Render(*PrevForm);
+  EXPECT_EQ(BoundsOf(image, kPicture), QRect(110, 95, 100, 50));
+  EXPECT_EQ(ColourAt(image, 6, 6), kWhite);  // not modified
+}
+
+struct SettingsCase {
+  QString top;
+  bool byWidth;
+  QString newValue;
+  QSize shown;
+  QColor captionBox;
+};
+
+class PreviewSettingsTest : public UpdatePreviewTest,
+                            public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(PreviewSettingsTest, ShowsWhatExecuteWouldWrite) {
+  const SettingsCase& c = GetParam();
+  MakeCurrent(Picture("photo.bmp", 80, 60));
+  form->TopEdit->setText(c.top);
+  if (c.byWidth) QTest::mouseClick(form->WidthRadio, Qt::LeftButton);
+  form->ResizeEdit->setText(c.newValue);
+  PressPreview();
+  EXPECT_EQ(Shown(), c.shown);
+  EXPECT_EQ(Source(), QSize(80, 60));
+  EXPECT_EQ(ColourAt(Render(*PrevForm), 6, 6), c.captionBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PreviewSettingsTest,
+                         ::testing::Values(SettingsCase{"10", false, "", {80, 50}, kYellow},
+                                           SettingsCase{"0", true, "40", {40, 30}, kYellow},
+                                           SettingsCase{"0", true, "100", {100, 75}, kAqua}));
+
+TEST_F(UpdatePreviewTest, KeepsItsPictureUntilAskedAgain) {
+  MakeCurrent(Picture("photo.bmp", 80, 60));
+  PressPreview();
+  const QPointer<TPrevForm> window = PrevForm;
+  form->TopEdit->setText("20");
+  QApplication::processEvents();
+  EXPECT_EQ(Shown(), QSize(80, 60));
+
+  PressPreview();
+  EXPECT_EQ(PrevForm, window.data());
+  EXPECT_EQ(Shown(), QSize(80, 40));
+}
+
+TEST_F(UpdatePreviewTest, EmptyListShowsNoImageText) {
+  PressPreview();
+  ASSERT_NE(PrevForm, nullptr);
+  EXPECT_TRUE(PrevForm->Bmp->IsEmpty());
+  EXPECT_TRUE(BoundsOf(Render(*PrevForm), kYellow).isValid());
+}
+
+enum class Entry { Missing, Text, Picture80x60 };
+
+struct NothingProducedCase {
+  Entry entry;
+  QString top;
+  QString message;   // the start of the box's text; empty: no box
+  QSize source;
+};
+
+class NothingProducedTest : public UpdatePreviewTest,
+                            public ::testing::WithParamInterface<NothingProducedCase> {};
+
+TEST_P(NothingProducedTest, ToldWhyThenNoImageSelected) {
+  const NothingProducedCase& c = GetParam();
+  MakeCurrent(Picture("earlier.bmp", 80, 60));
+  PressPreview();
+  RefreshCounter counter;
+  PrevForm->installEventFilter(&counter);
+
+  switch (c.entry) {
+    case Entry::Missing: MakeCurrent(folder_.filePath("gone.bmp")); break;
+    case Entry::Text: MakeCurrent(FileWith("notes.txt", "just text")); break;
+    case Entry::Picture80x60: MakeCurrent(Picture("photo.bmp", 80, 60)); break;
+  }
+  form->TopEdit->setText(c.top);
+  PressPreview();
+
+  ASSERT_EQ(desktop.messages.size(), c.message.isEmpty() ? 0 : 1);
+  if (!c.message.isEmpty()) {
+    EXPECT_TRUE(desktop.messages[0].startsWith(c.message)) << desktop.messages[0].toStdString();
+  }
+  EXPECT_TRUE(desktop.errors.isEmpty());
+  EXPECT_TRUE(PrevForm->Bmp->IsEmpty());
+  EXPECT_EQ(Source(), c.source);
+  EXPECT_EQ(counter.refreshes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NothingProducedTest,
+    ::testing::Values(
+        NothingProducedCase{Entry::Missing, "0", "", {0, 0}},
+        NothingProducedCase{Entry::Text, "0", "File type not supported: ", {0, 0}},
+        NothingProducedCase{Entry::Picture80x60, "60", "The edge cutting values are greater",
+                            {80, 60}}));
+
+TEST_F(UpdatePreviewTest, DamagedFileKeepsPreviousPictureAndIsReportedWithoutRefresh) {
+  MakeCurrent(Picture("earlier.bmp", 80, 60));
+  form->TopEdit->setText("10");
+  PressPreview();
+  RefreshCounter counter;
+  PrevForm->installEventFilter(&counter);
+
+  MakeCurrent(FileWith("damaged.bmp", QByteArray("BM") + QByteArray(60, '\xff')));
+  PressPreview();
+
+  EXPECT_EQ(desktop.errors.size(), 1);
+  EXPECT_EQ(Shown(), QSize(80, 50));
+  EXPECT_EQ(Source(), QSize(80, 60));
+  EXPECT_EQ(counter.refreshes, 0);
+}
+
+TEST_F(UpdatePreviewTest, PreviewClosedWhileAMessageIsOpenIsLeftAlone) {
+  MakeCurrent(FileWith("notes.txt", "just text"));
+  desktop.onBox = [] {
+    PrevForm->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  PressPreview();
+  EXPECT_EQ(desktop.messages.size(), 1);
+  EXPECT_EQ(PrevForm, nullptr);
+  EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(UpdatePreviewTest, AfterClosingANewWindowShowsTheCurrentResult) {
+  MakeCurrent(Picture("photo.bmp", 80, 60));
+  PressPreview();
+  PrevForm->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(PrevForm, nullptr);
+
+  form->TopEdit->setText("30");
+  PressPreview();
+  ASSERT_NE(PrevForm, nullptr);
+  EXPECT_EQ(PrevForm->size(), QSize(320, 240));
+  EXPECT_EQ(Shown(), QSize(80, 30));
+}
+
+}  // namespace
+}  // namespace crovanta::test
