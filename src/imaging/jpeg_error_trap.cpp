@@ -31,7 +31,13 @@ jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap) {
   return manager;
 }
 
+void LeaveJpegTrap(JpegErrorTrap& trap, const char* message) {
+  trap.ownMessage = message;
+  std::longjmp(trap.jump, 1);
+}
+
 void ThrowJpegError(const JpegErrorTrap& trap) {
+  if (trap.ownMessage) throw ImageError(trap.ownMessage);
   throw ImageError("JPEG error #" + std::to_string(trap.messageCode));
 }
 

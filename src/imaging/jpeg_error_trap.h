@@ -20,6 +20,7 @@ struct JpegErrorTrap {
   jpeg_error_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the trap
   std::jmp_buf jump{};
   int messageCode = 0;
+  const char* ownMessage = nullptr;  // a limit of ours rather than a library error
 };
 
 static_assert(std::is_standard_layout_v<JpegErrorTrap>);
@@ -27,7 +28,10 @@ static_assert(std::is_standard_layout_v<JpegErrorTrap>);
 // Installs the trap as the error manager of a compressor or decompressor.
 jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap);
 
-// "JPEG error #N" with the library's message number.
+// Leaves a trapped function with an error of our own.
+[[noreturn]] void LeaveJpegTrap(JpegErrorTrap& trap, const char* message);
+
+// "JPEG error #N" with the library's message number, or the trap's own message.
 [[noreturn]] void ThrowJpegError(const JpegErrorTrap& trap);
 
 }  // namespace crovanta

@@ -19,6 +19,9 @@ namespace crovanta {
 namespace {
 
 constexpr int kGreyLevels = 236;
+// Far beyond what any encoder writes; a file with more scans is hostile, made
+// to keep the decoder busy for minutes on one picture.
+constexpr int kMaxScans = 1000;
 
 enum class JpegRowLayout {
   Bgrx,       // three-component files: the library writes blue, green, red and 255 itself
@@ -159,11 +162,28 @@ bool DecodeRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const
   return true;
 }
 
+// Called by the library while it reads the scans of a progressive file.
+struct ScanLimit {
+  jpeg_progress_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the limit
+  JpegErrorTrap* trap = nullptr;
+};
+
+void CheckScanCount(j_common_ptr cinfo) {
+  const auto* decoder = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decoder->input_scan_number > kMaxScans) {
+    LeaveJpegTrap(*reinterpret_cast<ScanLimit*>(cinfo->progress)->trap,
+                  "JPEG image is not valid: it has more than 1000 scans");
+  }
+}
+
 class JpegDecompressor {
  public:
   JpegDecompressor() {
     cinfo_.err = InstallJpegErrorTrap(trap_);
     jpeg_create_decompress(&cinfo_);
+    scanLimit_.manager.progress_monitor = CheckScanCount;
+    scanLimit_.trap = &trap_;
+    cinfo_.progress = &scanLimit_.manager;
   }
   ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
   JpegDecompressor(const JpegDecompressor&) = delete;
@@ -174,6 +194,7 @@ class JpegDecompressor {
 
  private:
   JpegErrorTrap trap_;
+  ScanLimit scanLimit_;
   jpeg_decompress_struct cinfo_{};
 };
 

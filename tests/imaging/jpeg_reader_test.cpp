@@ -163,6 +163,13 @@ TEST(JpegReader, DamagedFilesRaiseJpegErrorWithTheLibrarysNumber) {
       break;
     }
   }
+  // The last scan of the progressive file, repeated until the file has 1100 scans.
+  std::vector<std::uint8_t> manyScans(validProgressive.begin(), validProgressive.end() - 2);
+  std::size_t lastScan = manyScans.size() - 2;
+  while (!(manyScans[lastScan] == 0xFF && manyScans[lastScan + 1] == 0xDA)) --lastScan;
+  const std::vector<std::uint8_t> scan(manyScans.begin() + long(lastScan), manyScans.end());
+  for (int i = 0; i < 1100; ++i) manyScans.insert(manyScans.end(), scan.begin(), scan.end());
+  manyScans.insert(manyScans.end(), {0xFF, 0xD9});
   const std::string eof = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
   const std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::string>> cases = {
       {"empty file", {}, "JPEG error #" + std::to_string(JERR_INPUT_EMPTY)},
@@ -170,6 +177,7 @@ TEST(JpegReader, DamagedFilesRaiseJpegErrorWithTheLibrarysNumber) {
       {"cut in the middle of the picture", {valid.begin(), valid.begin() + long(valid.size() / 2)}, eof},
       {"progressive, cut in the middle", {validProgressive.begin(), validProgressive.begin() + long(validProgressive.size() / 2)}, eof},
       {"a size no bitmap can hold", huge, "Not enough memory"},
+      {"more scans than any encoder writes", manyScans, "JPEG image is not valid: it has more than 1000 scans"},
   };
   for (const auto& [name, bytes, expected] : cases) {
     SCOPED_TRACE(name);
