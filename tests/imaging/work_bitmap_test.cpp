@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <random>
+#include <vector>
+
+#include "imaging/bitmap_fixtures.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
@@ -60,6 +65,70 @@ TEST(WorkBitmap, TooLargeIsAnErrorNotACrash) {
   EXPECT_THROW(bitmap.Reset(100000, 100000, PixelFormat::Device32, InitialPixels::White),
                ImageError);
   EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST(WorkBitmap, ResizingKeepsThePixelsThatFitAndAddsWhiteOnes) {
+  WorkBitmap bitmap = testing::GreyPicture(2, 2, {1, 2, 3, 4}, PixelFormat::Device32);
+  bitmap.SetWidth(3);
+  bitmap.SetHeight(3);
+  EXPECT_EQ(testing::GreyValues(bitmap), (std::vector<int>{1, 2, 255, 3, 4, 255, 255, 255, 255}));
+  bitmap.SetWidth(1);
+  EXPECT_EQ(testing::GreyValues(bitmap), (std::vector<int>{1, 3, 255}));
+  EXPECT_THROW(bitmap.SetHeight(-1), ImageError);
+  EXPECT_EQ(bitmap.Height(), 3) << "a refused size leaves the raster as it was";
+}
+
+TEST(WorkBitmap, AssignCopiesEveryByteAndAMoveKeepsEachBitmapsOwnLock) {
+  std::mt19937 random(3);
+  WorkBitmap original = testing::RandomPicture(5, 3, PixelFormat::Device32, random);
+  WorkBitmap copy;
+  copy.Assign(original);
+  EXPECT_TRUE(testing::SamePixels(copy, original));
+
+  WorkBitmap target;
+  std::recursive_mutex* const targetLock = &target.CanvasLock();
+  const std::lock_guard held(target.CanvasLock());
+  target = std::move(copy);
+  EXPECT_EQ(&target.CanvasLock(), targetLock);
+  EXPECT_TRUE(testing::SamePixels(target, original));
+  EXPECT_TRUE(copy.IsEmpty());
+  const std::lock_guard stillUsable(copy.CanvasLock());
+}
+
+TEST(WorkBitmap, TheCanvasLockIsReentrantAndKeepsOtherThreadsOut) {
+  WorkBitmap bitmap;
+  const std::lock_guard outer(bitmap.CanvasLock());
+  const std::lock_guard inner(bitmap.CanvasLock());
+  auto other = std::async(std::launch::async, [&bitmap] {
+    const bool got = bitmap.CanvasLock().try_lock();
+    if (got) bitmap.CanvasLock().unlock();
+    return got;
+  });
+  EXPECT_FALSE(other.get());
+}
+
+TEST(WorkBitmap, BlockCopyClipsAndConvertsBetweenFormats) {
+  WorkBitmap source = testing::GreyPicture(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WorkBitmap target;
+  target.Reset(3, 2, PixelFormat::Device32, InitialPixels::White);
+  target.ScanLine(0)[3] = 99;
+  // The 2 x 2 block at (1, 1) of source lands at (2, 1): one pixel fits.
+  BitBlt(target, 2, 1, 2, 2, source.View(), 1, 1);
+  EXPECT_EQ(testing::GreyValues(target), (std::vector<int>{255, 255, 255, 255, 255, 5}));
+  EXPECT_EQ(target.ScanLine(1)[2 * 4 + 3], 0) << "a 24-bit pixel arrives with a fourth byte of 0";
+  EXPECT_EQ(target.ScanLine(0)[3], 99) << "pixels outside the block keep their bytes";
+}
+
+TEST(WorkBitmap, RowsAreOneStrideApartWithZeroPadding) {
+  WorkBitmap bitmap;
+  bitmap.Reset(5, 3, PixelFormat::Bgr24, InitialPixels::Undefined);
+  EXPECT_EQ(bitmap.RowStride(), 16);
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(bitmap.ScanLine(y), bitmap.ScanLine(0) + y * bitmap.RowStride());
+    EXPECT_EQ(bitmap.ScanLine(y)[15], 0);
+  }
+  const ConstPixelView inner = bitmap.View().Sub(2, 1, 2, 2);
+  EXPECT_EQ(inner.Row(1), bitmap.ScanLine(2) + 6);
 }
 
 }  // namespace
