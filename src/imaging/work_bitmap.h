@@ -5,8 +5,9 @@
 // green, red and a fourth byte that carries nothing, 0 in a fresh raster); the
 // 24-bit format has 3 (blue, green, red). Rows are padded to a multiple of
 // 4 bytes, as in a BMP file; the bytes behind a row's last pixel are no pixel's
-// and start out 0, so rows written out byte for byte are the same every time. Callers reach rows through ScanLine() and RowStride(), the signed
-// distance from one row to the next, and never assume the storage direction.
+// and start out 0, so rows written out byte for byte are the same every time.
+// Callers reach rows through ScanLine() and RowStride(), the signed distance
+// from one row to the next, and never assume the storage direction.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
