@@ -119,16 +119,15 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
 void ResampleBilinear(const ConstPixelView& source, WorkBitmap& destination) {
   const int width = destination.Width();
   const int height = destination.Height();
+  const bool sameSize = width == source.width && height == source.height;
+  if (!sameSize) CheckScalable(source, destination);
   // Every destination pixel is overwritten, so the old ones need no conversion.
   if (destination.Format() != PixelFormat::Bgr24) {
     destination.Reset(width, height, PixelFormat::Bgr24, InitialPixels::Undefined);
   }
-  if (width == source.width && height == source.height) {
+  if (sameSize) {
     destination.Draw(0, 0, source);
-    return;
-  }
-  CheckScalable(source, destination);
-  if (source.format == PixelFormat::Device32) {
+  } else if (source.format == PixelFormat::Device32) {
     ResampleRows<4>(source, destination);
   } else {
     ResampleRows<3>(source, destination);

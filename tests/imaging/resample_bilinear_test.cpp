@@ -182,6 +182,7 @@ TEST(ResampleBilinear, RefusesSizesItCannotScale) {
     WorkBitmap destination;
     destination.Reset(width, height, PixelFormat::Device32, InitialPixels::White);
     EXPECT_THROW(ResampleBilinear(source, destination), ImageError) << width << " x " << height;
+    EXPECT_EQ(destination.Format(), PixelFormat::Device32) << "a refused scaling changes nothing";
   }
   WorkBitmap tooWide;
   tooWide.Reset(kMaxResampleDestinationSide + 1, 1, PixelFormat::Bgr24, InitialPixels::White);
