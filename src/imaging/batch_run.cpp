@@ -20,11 +20,11 @@ constexpr char kPreferredSeparator = '\\';
 constexpr char kPreferredSeparator = '/';
 #endif
 
-// The separator a folder path already uses, so a result path never mixes two.
-char SeparatorAfter(std::string_view folder) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\') &&
-      IsPathSeparator(folder.back())) {
-    return folder.back();
+// The separator a folder path already uses ("/", or on Windows also a backslash), so
+// a result path does not mix the two.
+char SeparatorUsedIn(std::string_view folder) {
+  for (auto c = folder.rbegin(); c != folder.rend(); ++c) {
+    if ((*c == '/' || *c == '\\') && IsPathSeparator(*c)) return *c;
   }
   return kPreferredSeparator;
 }
@@ -71,11 +71,11 @@ void WriteResult(const WorkBitmap& bitmap, ResultFormat format, const std::strin
 std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
   if (options.outputFolder) {
     std::string folder = *options.outputFolder;
-    if (folder.empty() || !IsPathSeparator(folder.back())) folder += SeparatorAfter("");
+    if (folder.empty() || !IsPathSeparator(folder.back())) folder += SeparatorUsedIn(folder);
     return folder;
   }
   const std::string_view directory = entry.substr(0, FileNameStart(entry));
-  return std::string(directory) + "new files" + SeparatorAfter(directory);
+  return std::string(directory) + "new files" + SeparatorUsedIn(directory);
 }
 
 std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options) {

@@ -56,6 +56,7 @@ std::vector<NameCase> NameCases() {
         NameCase{"C:\\pics\\a.bmp", kNone, kNone, "C:\\pics\\new files\\a.bmp"},
         NameCase{"C:a.bmp", kNone, kNone, "C:new files\\a.bmp"},
         NameCase{"C:/pics/a.bmp", kNone, kNone, "C:/pics/new files/a.bmp"},
+        NameCase{"C:\\a.bmp", kNone, std::string("C:/out"), "C:/out/a.bmp"},
 #endif
         // A chosen format replaces writer and extension; a source already in
         // that format keeps its name.
