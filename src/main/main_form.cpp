@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
@@ -79,6 +80,22 @@ class DisabledDuring {
   QWidget* button_;
 };
 
+// Labels take the width of their text, as the form's labels do when the
+// substituted font is wider than the one the form was laid out with; a
+// right-aligned label keeps its right edge. Labels never shrink.
+void FitLabelsToText(const QWidget* form) {
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    const int needed = label->sizeHint().width();
+    if (needed <= label->width()) continue;
+    QRect place = label->geometry();
+    if (label->alignment() & Qt::AlignRight)
+      place.setLeft(place.right() + 1 - needed);
+    else
+      place.setWidth(needed);
+    label->setGeometry(place);
+  }
+}
+
 // A slot that runs a handler inside the error guard, so nothing it throws
 // reaches Qt's event loop.
 template <class Handler>
@@ -122,6 +139,7 @@ void TMainForm::FormCreate() {
   QFont formFont(QStringLiteral("Tahoma"));
   formFont.setPixelSize(11);  // 8 point at 96 pixels per inch, whatever the screen
   setFont(formFont);
+  FitLabelsToText(this);
   // The form file cannot carry the carriage return of this two-line hint.
   DelBt->setToolTip(QStringLiteral("Remove images\n\r(or press <DEL> key)"));
 

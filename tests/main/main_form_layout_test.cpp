@@ -48,7 +48,20 @@ TEST_F(MainFormTest, EveryControlStandsWhereTheFormPutsIt) {
     const auto* control = form->findChild<QWidget*>(QString::fromLatin1(place.name));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->parentWidget()->objectName(), place.parent);
-    EXPECT_EQ(control->geometry(), place.rect);
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+      // A label grows to its text when the font in use is wider, away from its aligned edge.
+      const QRect r = label->geometry();
+      EXPECT_EQ(r.top(), place.rect.top());
+      EXPECT_EQ(r.height(), place.rect.height());
+      EXPECT_GE(r.width(), place.rect.width());
+      if (label->alignment() & Qt::AlignRight)
+        EXPECT_EQ(r.right(), place.rect.right());
+      else
+        EXPECT_EQ(r.left(), place.rect.left());
+      EXPECT_GE(r.width(), label->sizeHint().width());
+    } else {
+      EXPECT_EQ(control->geometry(), place.rect);
+    }
   }
   // The panel lies over the list.
   EXPECT_GT(form->children().indexOf(form->AdvPanel), form->children().indexOf(form->FileList));
