@@ -40,7 +40,7 @@ namespace crovanta::bench {
 namespace {
 
 constexpr int kResultWidth = 1920;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 class BenchSettings : public SettingsSource {
  public:
@@ -165,14 +165,22 @@ void WholePath(const std::string& path, const std::string& resultPath, Writer wr
   write(CutAndFitFile(path), resultPath);
 }
 
-double BestSeconds(const std::function<void()>& work) {
-  double best = 1e9;
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best time of each, the runs taken in turns so that a busy machine
+// slows both alike.
+std::pair<double, double> BestSeconds(const std::function<void()>& alone,
+                                      const std::function<void()>& whole) {
+  double bestAlone = 1e9, bestWhole = 1e9;
   for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    bestAlone = std::min(bestAlone, Seconds(alone));
+    bestWhole = std::min(bestWhole, Seconds(whole));
   }
-  return best;
+  return {bestAlone, bestWhole};
 }
 
 void Report(const std::string& name, double alone, double whole) {
@@ -230,11 +238,12 @@ int main(int argc, char** argv) {
   double aloneSum = 0, wholeSum = 0;
   for (const std::string& jpeg : inputs.jpegs) {
     const Buffer result = ResultPixels(jpeg);
-    const double alone = BestSeconds([&] {
-      DecodeJpegAlone(jpeg);
-      EncodeJpegAlone(result);
-    });
-    const double whole = BestSeconds([&] { WholePath(jpeg, jpegResult, crovanta::SaveJpegFile); });
+    const auto [alone, whole] = BestSeconds(
+        [&] {
+          DecodeJpegAlone(jpeg);
+          EncodeJpegAlone(result);
+        },
+        [&] { WholePath(jpeg, jpegResult, crovanta::SaveJpegFile); });
     Report("JPEG " + fs::path(jpeg).filename().string(), alone, whole);
     aloneSum += alone, wholeSum += whole;
   }
@@ -242,11 +251,12 @@ int main(int argc, char** argv) {
   aloneSum = wholeSum = 0;
   for (const std::string& png : inputs.pngs) {
     const crovanta::WorkBitmap result = BitmapOf(ResultPixels(png));
-    const double alone = BestSeconds([&] {
-      DecodePngAlone(png);
-      crovanta::SavePngFile(result, pngResult);
-    });
-    const double whole = BestSeconds([&] { WholePath(png, pngResult, crovanta::SavePngFile); });
+    const auto [alone, whole] = BestSeconds(
+        [&] {
+          DecodePngAlone(png);
+          crovanta::SavePngFile(result, pngResult);
+        },
+        [&] { WholePath(png, pngResult, crovanta::SavePngFile); });
     Report("PNG " + fs::path(png).filename().string(), alone, whole);
     aloneSum += alone, wholeSum += whole;
   }
