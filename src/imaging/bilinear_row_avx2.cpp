@@ -91,6 +91,13 @@ __attribute__((target("avx2"), noinline)) int BlendEightAtATime(const SourceRows
   int x = first;
   const __m256i upperWeight = _mm256_set1_epi32(std::int32_t(kOne - rows.fraction));
   const __m256i lowerWeight = _mm256_set1_epi32(std::int32_t(rows.fraction + 1));
+  // The start of the row has no earlier iteration to fetch it: ask for it all at once.
+  if (x < last) {
+    for (std::uint32_t ahead = 0; ahead < kPrefetchBytes; ahead += 64) {
+      Prefetch(rows.upper, columns.leftOffset[std::size_t(x)] + ahead);
+      Prefetch(rows.lower, columns.leftOffset[std::size_t(x)] + ahead);
+    }
+  }
   for (; x + kLanes <= last; x += kLanes) {
     const std::uint32_t ahead = columns.rightOffset[std::size_t(x)] + kPrefetchBytes;
     Prefetch(rows.upper, ahead);
