@@ -116,6 +116,8 @@ TEST_F(MainFormTest, TextsHintsAndStartStatesAreThoseOfTheForm) {
   EXPECT_TRUE(form->AdvPanel->isVisible());
   EXPECT_EQ(form->FileList->count(), 0);
   EXPECT_EQ(form->FileList->selectionMode(), QAbstractItemView::ExtendedSelection);
+  form->FileList->addItem("/pics/a.png");
+  EXPECT_EQ(form->FileList->visualItemRect(form->FileList->item(0)).height(), 13);
 
   EXPECT_EQ(form->palette().color(QPalette::Window), QColor(216, 235, 219));
   EXPECT_EQ(form->FileList->palette().color(QPalette::Base), QColor(240, 245, 239));
