@@ -126,13 +126,13 @@ bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& 
     notifier.ShowMessage(kEdgesTooLarge);
     return false;
   }
+  // The cut picture is a view of the read one, so the result is the only copy
+  // made; a cut beyond the picture's edges needs the clipping block copy.
   CutRectangle cut = InnerRectangle(picture, edges);
   if (ReachesOutside(edges)) {
-    // Only the clipping block copy serves a cut beyond the picture's edges.
     picture = CutEdges(picture, edges);
     cut = InnerRectangle(picture, EdgeAmounts{});
   }
-  // Otherwise the cut picture is only a view: the result is the one copy made.
   const auto width = std::int32_t(cut.width);
   const auto height = std::int32_t(cut.height);
   const TargetSize target = ComputeTargetSize(width, height, settings);
