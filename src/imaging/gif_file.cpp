@@ -28,7 +28,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   auto* input = static_cast<MemoryInput*>(gif->UserData);
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   const std::size_t available = std::min(wanted, input->size - input->offset);
-  std::memcpy(out, input->data + input->offset, available);
+  if (available > 0) std::memcpy(out, input->data + input->offset, available);
   input->offset += available;
   return static_cast<int>(available);
 }
