@@ -101,6 +101,7 @@ std::vector<std::uint8_t> EncodeJpegFixture(const JpegFixture& fixture) {
   jpeg_set_colorspace(&cinfo, J_COLOR_SPACE(fixture.storedColourSpace));
   jpeg_set_quality(&cinfo, fixture.quality, TRUE);
   if (fixture.progressive) jpeg_simple_progression(&cinfo);
+  if (fixture.floatDct) cinfo.dct_method = JDCT_FLOAT;
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t rowBytes = std::size_t(fixture.width) * fixture.components;
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -22,6 +22,18 @@ inline bool IsDeviceRasterWithZeroFourthBytes(const WorkBitmap& picture) {
   return true;
 }
 
+// The picture's pixels as red, green, blue samples, row by row.
+inline std::vector<std::uint8_t> RgbSamples(const WorkBitmap& picture) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint8_t* p = picture.ScanLine(y) + x * picture.BytesPerPixel();
+      rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+    }
+  }
+  return rgb;
+}
+
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;
 };
@@ -52,6 +64,7 @@ struct JpegFixture {
   int storedColourSpace = 3;  // J_COLOR_SPACE
   bool progressive = false;
   int quality = 95;
+  bool floatDct = false;
   std::vector<std::uint8_t> samples;  // rows top first, components interleaved
 };
 std::vector<std::uint8_t> EncodeJpegFixture(const JpegFixture& jpeg);

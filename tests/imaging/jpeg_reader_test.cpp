@@ -52,17 +52,6 @@ std::vector<std::uint8_t> LibraryDecode(const std::vector<std::uint8_t>& bytes, 
   return rgb;
 }
 
-std::vector<std::uint8_t> RgbOf(const WorkBitmap& picture) {
-  std::vector<std::uint8_t> rgb;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const std::vector<int> c = Colour(picture, x, y);
-      rgb.insert(rgb.end(), {std::uint8_t(c[2]), std::uint8_t(c[1]), std::uint8_t(c[0])});
-    }
-  }
-  return rgb;
-}
-
 JpegFixture Jpeg(int width, int height, int components, J_COLOR_SPACE stored,
                  std::vector<std::uint8_t> samples) {
   JpegFixture jpeg;
@@ -85,10 +74,10 @@ TEST(JpegReader, DecodesWithFloatIdctFancyUpsamplingAndBlockSmoothing) {
     const WorkBitmap picture = ReadBytesAsJpeg(folder, bytes);
     ASSERT_EQ(picture.Width(), 61);
     ASSERT_EQ(picture.Height(), 35);
-    EXPECT_EQ(RgbOf(picture), LibraryDecode(bytes, JDCT_FLOAT, true));
+    EXPECT_EQ(RgbSamples(picture), LibraryDecode(bytes, JDCT_FLOAT, true));
     EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
     // The same file decoded the library's default way differs: the settings show.
-    EXPECT_NE(RgbOf(picture), LibraryDecode(bytes, JDCT_ISLOW, progressive));
+    EXPECT_NE(RgbSamples(picture), LibraryDecode(bytes, JDCT_ISLOW, progressive));
   }
 }
 

@@ -91,37 +91,14 @@ WorkBitmap PhotoPicture(int width, int height, PixelFormat format) {
 // What the encoder must produce: the library's defaults at quality 90 with the
 // floating-point DCT, fed a 24-bit red-green-blue copy of the raster.
 std::vector<std::uint8_t> ReferenceEncoding(const WorkBitmap& picture) {
-  std::vector<std::uint8_t> rgb;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const std::vector<int> c = Colour(picture, x, y);
-      rgb.insert(rgb.end(), {std::uint8_t(c[2]), std::uint8_t(c[1]), std::uint8_t(c[0])});
-    }
-  }
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(picture.Width());
-  cinfo.image_height = JDIMENSION(picture.Height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[std::size_t(cinfo.next_scanline) * picture.Width() * 3];
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return bytes;
+  JpegFixture jpeg;
+  jpeg.width = picture.Width();
+  jpeg.height = picture.Height();
+  jpeg.storedColourSpace = JCS_YCbCr;
+  jpeg.quality = 90;
+  jpeg.floatDct = true;
+  jpeg.samples = RgbSamples(picture);
+  return EncodeJpegFixture(jpeg);
 }
 
 std::vector<std::uint8_t> WriteAndRead(const TempFolder& folder, const WorkBitmap& picture) {
