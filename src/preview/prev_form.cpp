@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "app/error_guard.h"
-
 #include "preview/preview_painting.h"
 #include "ui_prev_form.h"
 
@@ -85,9 +84,10 @@ void TPrevForm::PaintGuarded(QPaintEvent* event) noexcept {
     // The error box runs an event loop of its own, which must not start inside
     // a paint; it shows once this paint has ended.
     const std::exception_ptr error = std::current_exception();
-    QMetaObject::invokeMethod(
-        this, [this, error] { crovanta::RunGuarded(this, [error] { std::rethrow_exception(error); }); },
-        Qt::QueuedConnection);
+    const auto showError = [this, error] {
+      crovanta::RunGuarded(this, [error] { std::rethrow_exception(error); });
+    };
+    QMetaObject::invokeMethod(this, showError, Qt::QueuedConnection);
   }
 }
 
