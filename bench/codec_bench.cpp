@@ -165,28 +165,49 @@ void WholePath(const std::string& path, const std::string& resultPath, Writer wr
   write(CutAndFitFile(path), resultPath);
 }
 
-double Seconds(const std::function<void()>& work) {
+long MinorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Seconds of the best run, and the page faults of one run: on a virtual
+// machine each first touch of a fresh 4 KiB page can cost tens of microseconds.
+struct Timing {
+  double seconds = 1e9;
+  long pageFaults = 0;
+};
+
+void TimeRun(const std::function<void()>& work, Timing& timing) {
+  const long faults = MinorPageFaults();
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.seconds = std::min(
+      timing.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  timing.pageFaults = MinorPageFaults() - faults;
 }
 
-// The best time of each, the runs taken in turns so that a busy machine
-// slows both alike.
-std::pair<double, double> BestSeconds(const std::function<void()>& alone,
+// The runs are taken in turns so that a busy machine slows both alike.
+std::pair<Timing, Timing> BestSeconds(const std::function<void()>& alone,
                                       const std::function<void()>& whole) {
-  double bestAlone = 1e9, bestWhole = 1e9;
+  Timing a, b;
   for (int run = 0; run < kRuns; ++run) {
-    bestAlone = std::min(bestAlone, Seconds(alone));
-    bestWhole = std::min(bestWhole, Seconds(whole));
+    TimeRun(alone, a);
+    TimeRun(whole, b);
   }
-  return {bestAlone, bestWhole};
+  return {a, b};
 }
 
-void Report(const std::string& name, double alone, double whole) {
-  std::cout << std::left << std::setw(28) << name << std::right << std::fixed << std::setprecision(3)
-            << std::setw(10) << alone << " s" << std::setw(10) << whole << " s" << std::setw(8)
-            << std::setprecision(2) << whole / alone << '\n';
+void Report(const std::string& name, const Timing& alone, const Timing& whole) {
+  std::cout << std::left << std::setw(22) << name << std::right << std::fixed << std::setprecision(3)
+            << std::setw(9) << alone.seconds << " s" << std::setw(9) << whole.seconds << " s"
+            << std::setw(7) << std::setprecision(2) << whole.seconds / alone.seconds
+            << std::setw(10) << alone.pageFaults << std::setw(10) << whole.pageFaults << '\n';
+}
+
+void Add(Timing& sum, const Timing& part) {
+  sum.seconds = (sum.seconds == 1e9 ? 0 : sum.seconds) + part.seconds;
+  sum.pageFaults += part.pageFaults;
 }
 
 // Peak resident memory of one crovanta-batch run, in MB; -1 when it failed.
@@ -234,8 +255,8 @@ int main(int argc, char** argv) {
   fs::create_directories(outFolder);
   const std::string jpegResult = outFolder + "/result.jpg", pngResult = outFolder + "/result.png";
 
-  std::cout << "best of " << kRuns << " runs          codec alone (a)  whole path (b)   b/a\n";
-  double aloneSum = 0, wholeSum = 0;
+  std::cout << "best of " << kRuns << " runs        codec (a)  whole path (b)  b/a  page faults (a)  (b)\n";
+  Timing aloneSum, wholeSum;
   for (const std::string& jpeg : inputs.jpegs) {
     const Buffer result = ResultPixels(jpeg);
     const auto [alone, whole] = BestSeconds(
@@ -245,10 +266,10 @@ int main(int argc, char** argv) {
         },
         [&] { WholePath(jpeg, jpegResult, crovanta::SaveJpegFile); });
     Report("JPEG " + fs::path(jpeg).filename().string(), alone, whole);
-    aloneSum += alone, wholeSum += whole;
+    Add(aloneSum, alone), Add(wholeSum, whole);
   }
   Report("JPEG to JPEG, all", aloneSum, wholeSum);
-  aloneSum = wholeSum = 0;
+  aloneSum = wholeSum = Timing{};
   for (const std::string& png : inputs.pngs) {
     const crovanta::WorkBitmap result = BitmapOf(ResultPixels(png));
     const auto [alone, whole] = BestSeconds(
@@ -258,7 +279,7 @@ int main(int argc, char** argv) {
         },
         [&] { WholePath(png, pngResult, crovanta::SavePngFile); });
     Report("PNG " + fs::path(png).filename().string(), alone, whole);
-    aloneSum += alone, wholeSum += whole;
+    Add(aloneSum, alone), Add(wholeSum, whole);
   }
   Report("PNG to PNG, all", aloneSum, wholeSum);
   ReportMemory(inputs.jpegs.front(), outFolder);
