@@ -8,7 +8,34 @@
 
 #include "imaging/work_bitmap.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace crovanta::testing {
+
+// While alive, no file this process writes can grow past the given size: the
+// full disk a writer may meet halfway.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
 
 // What every reader leaves: the device format with a fourth byte of 0, so that
 // a result of the same size can take the picture over as it is.

@@ -179,5 +179,28 @@ TEST(JpegWriter, FileThatCannotBeCreatedNamesItAndLeavesNothingBehind) {
   EXPECT_EQ(ReadBytes(earlier), ReferenceEncoding(picture)) << "an earlier result is replaced";
 }
 
+TEST(JpegWriter, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart) {
+  TempFolder folder;
+  std::mt19937 random(3);
+  const WorkBitmap picture = RandomPicture(300, 300, PixelFormat::Bgr24, random);
+  const std::string path = folder / "result.jpg";
+  const std::vector<std::uint8_t> earlier = {1, 2, 3};
+  WriteBytes(path, earlier);
+  std::string error = "no error";
+  {
+    const FileSizeLimit fullDisk(20000);
+    try {
+      SaveJpegFile(picture, path);
+    } catch (const ImageError& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("too large"), std::string::npos) << "the system's reason: " << error;
+  EXPECT_EQ(ReadBytes(path), earlier);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+      << "a part of the result was left behind";
+}
+
 }  // namespace
 }  // namespace crovanta::testing

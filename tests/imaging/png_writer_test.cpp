@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
+#include "imaging/codec_fixtures.h"
 #include "imaging/image_error.h"
 #include "imaging/png_file.h"
 #include "imaging/temp_folder.h"
@@ -178,6 +179,29 @@ TEST(PngWriter, FileThatCannotBeCreatedNamesItAndLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
       << "a temporary file was left behind";
+}
+
+TEST(PngWriter, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart) {
+  TempFolder folder;
+  std::mt19937 random(3);
+  const WorkBitmap picture = RandomPicture(300, 300, PixelFormat::Bgr24, random);
+  const std::string path = folder / "result.png";
+  const std::vector<std::uint8_t> earlier = {1, 2, 3};
+  WriteBytes(path, earlier);
+  std::string error = "no error";
+  {
+    const FileSizeLimit fullDisk(20000);
+    try {
+      SavePngFile(picture, path);
+    } catch (const ImageError& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("too large"), std::string::npos) << "the system's reason: " << error;
+  EXPECT_EQ(ReadBytes(path), earlier);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+      << "a part of the result was left behind";
 }
 
 }  // namespace
