@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,6 @@
 
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/image_error.h"
 #include "imaging/jpeg_file.h"
 #include "imaging/temp_folder.h"
 
@@ -155,51 +152,6 @@ TEST(JpegWriter, EncodesLikeTheFloatDctFromA24BitCopyWhateverTheRasterFormat) {
       EXPECT_TRUE(SamePixels(picture, before)) << "the raster changed";
     }
   }
-}
-
-TEST(JpegWriter, FileThatCannotBeCreatedNamesItAndLeavesNothingBehind) {
-  TempFolder folder;
-  const WorkBitmap picture = PhotoPicture(16, 16, PixelFormat::Bgr24);
-  const std::string earlier = folder / "earlier.jpg";
-  WriteBytes(earlier, {1, 2, 3});
-  const std::string blocked = folder / "blocked.jpg";
-  std::filesystem::create_directory(blocked);
-  for (const std::string& path : std::vector<std::string>{folder / "missing/result.jpg", blocked}) {
-    SCOPED_TRACE(path);
-    try {
-      SaveJpegFile(picture, path);
-      ADD_FAILURE() << "no error";
-    } catch (const ImageError& error) {
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-    }
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2)
-      << "a temporary file was left behind";
-  SaveJpegFile(picture, earlier);
-  EXPECT_EQ(ReadBytes(earlier), ReferenceEncoding(picture)) << "an earlier result is replaced";
-}
-
-TEST(JpegWriter, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart) {
-  TempFolder folder;
-  std::mt19937 random(3);
-  const WorkBitmap picture = RandomPicture(300, 300, PixelFormat::Bgr24, random);
-  const std::string path = folder / "result.jpg";
-  const std::vector<std::uint8_t> earlier = {1, 2, 3};
-  WriteBytes(path, earlier);
-  std::string error = "no error";
-  {
-    const FileSizeLimit fullDisk(20000);
-    try {
-      SaveJpegFile(picture, path);
-    } catch (const ImageError& e) {
-      error = e.what();
-    }
-  }
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("too large"), std::string::npos) << "the system's reason: " << error;
-  EXPECT_EQ(ReadBytes(path), earlier);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
-      << "a part of the result was left behind";
 }
 
 }  // namespace

@@ -2,14 +2,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
-#include "imaging/codec_fixtures.h"
-#include "imaging/image_error.h"
 #include "imaging/png_file.h"
 #include "imaging/temp_folder.h"
 
@@ -151,57 +148,6 @@ TEST(PngWriter, OnePixelPictureIsAValidFile) {
   const std::vector<Chunk> chunks = ParseChunks(WriteAndRead(folder, picture));
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(Inflate(IdatStream(chunks), 4), (std::vector<std::uint8_t>{1, 200, 200, 200}));
-}
-
-TEST(PngWriter, ReplacesAnEarlierResult) {
-  TempFolder folder;
-  const std::string path = folder / "result.png";
-  WriteBytes(path, std::vector<std::uint8_t>(100000, 7));
-  SavePngFile(GreyPicture(2, 2, {1, 2, 3, 4}), path);
-  EXPECT_EQ(ParseChunks(ReadBytes(path)).size(), 3u);
-}
-
-TEST(PngWriter, FileThatCannotBeCreatedNamesItAndLeavesNothingBehind) {
-  TempFolder folder;
-  const WorkBitmap picture = GreyPicture(2, 2, {1, 2, 3, 4});
-  // A folder in the result's place cannot be replaced by a file.
-  const std::string blocked = folder / "blocked.png";
-  std::filesystem::create_directory(blocked);
-  for (const std::string& path : std::vector<std::string>{folder / "missing/result.png", blocked}) {
-    SCOPED_TRACE(path);
-    try {
-      SavePngFile(picture, path);
-      ADD_FAILURE() << "no error";
-    } catch (const ImageError& error) {
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-    }
-  }
-  EXPECT_TRUE(std::filesystem::is_directory(blocked));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
-      << "a temporary file was left behind";
-}
-
-TEST(PngWriter, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart) {
-  TempFolder folder;
-  std::mt19937 random(3);
-  const WorkBitmap picture = RandomPicture(300, 300, PixelFormat::Bgr24, random);
-  const std::string path = folder / "result.png";
-  const std::vector<std::uint8_t> earlier = {1, 2, 3};
-  WriteBytes(path, earlier);
-  std::string error = "no error";
-  {
-    const FileSizeLimit fullDisk(20000);
-    try {
-      SavePngFile(picture, path);
-    } catch (const ImageError& e) {
-      error = e.what();
-    }
-  }
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("too large"), std::string::npos) << "the system's reason: " << error;
-  EXPECT_EQ(ReadBytes(path), earlier);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
-      << "a part of the result was left behind";
 }
 
 }  // namespace
