@@ -56,13 +56,10 @@ class PrintingNotifier : public Notifier {
   void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
 };
 
-struct Buffer {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bgr;
-};
+// The codec-alone runs decode into a 24-bit WorkBitmap rather than a vector, so
+// both sides get their memory the same way and (a) measures codec work only.
 
-Buffer DecodeJpegAlone(const std::string& path) {
+WorkBitmap DecodeJpegAlone(const std::string& path) {
   const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
@@ -75,10 +72,11 @@ Buffer DecodeJpegAlone(const std::string& path) {
   cinfo.do_block_smoothing = TRUE;
   cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
-  Buffer buffer{int(cinfo.output_width), int(cinfo.output_height), {}};
-  buffer.bgr.resize(std::size_t(buffer.width) * buffer.height * 3);
+  WorkBitmap buffer;
+  buffer.Reset(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Bgr24,
+               InitialPixels::Undefined);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &buffer.bgr[std::size_t(cinfo.output_scanline) * buffer.width * 3];
+    JSAMPROW row = buffer.ScanLine(int(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -86,7 +84,7 @@ Buffer DecodeJpegAlone(const std::string& path) {
   return buffer;
 }
 
-std::size_t EncodeJpegAlone(const Buffer& source) {
+std::size_t EncodeJpegAlone(const WorkBitmap& source) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -94,8 +92,8 @@ std::size_t EncodeJpegAlone(const Buffer& source) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = JDIMENSION(source.width);
-  cinfo.image_height = JDIMENSION(source.height);
+  cinfo.image_width = JDIMENSION(source.Width());
+  cinfo.image_height = JDIMENSION(source.Height());
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
@@ -103,7 +101,7 @@ std::size_t EncodeJpegAlone(const Buffer& source) {
   cinfo.dct_method = JDCT_FLOAT;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&source.bgr[std::size_t(cinfo.next_scanline) * source.width * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(source.ScanLine(int(cinfo.next_scanline)));
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -112,18 +110,17 @@ std::size_t EncodeJpegAlone(const Buffer& source) {
   return size;
 }
 
-Buffer DecodePngAlone(const std::string& path) {
+WorkBitmap DecodePngAlone(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
   png_read_info(png, info);
   png_set_bgr(png);
-  Buffer buffer{int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), {}};
-  buffer.bgr.resize(std::size_t(buffer.width) * buffer.height * 3);
-  for (int y = 0; y < buffer.height; ++y) {
-    png_read_row(png, &buffer.bgr[std::size_t(y) * buffer.width * 3], nullptr);
-  }
+  WorkBitmap buffer;
+  buffer.Reset(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)),
+               PixelFormat::Bgr24, InitialPixels::Undefined);
+  for (int y = 0; y < buffer.Height(); ++y) png_read_row(png, buffer.ScanLine(y), nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   return buffer;
@@ -138,25 +135,11 @@ WorkBitmap CutAndFitFile(const std::string& path) {
   return output;
 }
 
-// Our result for the file, as a plain 24-bit buffer for the codec-alone encoders.
-Buffer ResultPixels(const std::string& path) {
+// Our result for the file, at 24 bits, for the codec-alone encoders.
+WorkBitmap ResultPixels(const std::string& path) {
   WorkBitmap result = CutAndFitFile(path);
   result.SetFormat(PixelFormat::Bgr24);
-  Buffer buffer{result.Width(), result.Height(), {}};
-  for (int y = 0; y < result.Height(); ++y) {
-    buffer.bgr.insert(buffer.bgr.end(), result.ScanLine(y), result.ScanLine(y) + result.Width() * 3);
-  }
-  return buffer;
-}
-
-WorkBitmap BitmapOf(const Buffer& buffer) {
-  WorkBitmap bitmap;
-  bitmap.Reset(buffer.width, buffer.height, PixelFormat::Bgr24, InitialPixels::Undefined);
-  for (int y = 0; y < buffer.height; ++y) {
-    std::copy_n(&buffer.bgr[std::size_t(y) * buffer.width * 3], std::size_t(buffer.width) * 3,
-                bitmap.ScanLine(y));
-  }
-  return bitmap;
+  return result;
 }
 
 using Writer = void (*)(const WorkBitmap&, const std::string&);
@@ -258,7 +241,7 @@ int main(int argc, char** argv) {
   std::cout << "best of " << kRuns << " runs        codec (a)  whole path (b)  b/a  page faults (a)  (b)\n";
   Timing aloneSum, wholeSum;
   for (const std::string& jpeg : inputs.jpegs) {
-    const Buffer result = ResultPixels(jpeg);
+    const crovanta::WorkBitmap result = ResultPixels(jpeg);
     const auto [alone, whole] = BestSeconds(
         [&] {
           DecodeJpegAlone(jpeg);
@@ -271,7 +254,7 @@ int main(int argc, char** argv) {
   Report("JPEG to JPEG, all", aloneSum, wholeSum);
   aloneSum = wholeSum = Timing{};
   for (const std::string& png : inputs.pngs) {
-    const crovanta::WorkBitmap result = BitmapOf(ResultPixels(png));
+    const crovanta::WorkBitmap result = ResultPixels(png);
     const auto [alone, whole] = BestSeconds(
         [&] {
           DecodePngAlone(png);

@@ -8,6 +8,10 @@
 
 #include "imaging/image_error.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace crovanta {
 namespace {
 
@@ -118,9 +122,9 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
                         bool keepPixels) {
   CheckSize(width, height);
   const std::ptrdiff_t stride = PaddedRowBytes(width, format);
-  std::unique_ptr<std::uint8_t[]> data;
+  PixelBuffer data;
   if (width > 0 && height > 0) {
-    data.reset(new (std::nothrow) std::uint8_t[std::size_t(stride) * std::size_t(height)]);
+    data = AllocatePixels(std::size_t(stride) * std::size_t(height));
     if (!data) ThrowTooLarge(width, height);
   }
   const int keptWidth = keepPixels && data_ ? std::min(width, width_) : 0;
@@ -142,6 +146,25 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
   format_ = format;
   stride_ = stride;
   data_ = std::move(data);
+}
+
+void WorkBitmap::PixelBufferFree::operator()(std::uint8_t* pixels) const {
+  ::operator delete[](pixels, std::align_val_t{alignment});
+}
+
+// A camera-sized raster is written once, row by row, right after it is made;
+// in 4 KiB pages the first touch of every page costs more than decoding into
+// it. Large rasters therefore start on a 2 MiB boundary and ask for the
+// system's large pages where it offers them.
+WorkBitmap::PixelBuffer WorkBitmap::AllocatePixels(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  const std::size_t alignment = bytes >= 4 * kLargePage ? kLargePage : 64;
+  auto* pixels = static_cast<std::uint8_t*>(
+      ::operator new[](bytes, std::align_val_t{alignment}, std::nothrow));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (pixels && alignment == kLargePage) madvise(pixels, bytes, MADV_HUGEPAGE);
+#endif
+  return PixelBuffer(pixels, PixelBufferFree{alignment});
 }
 
 void WorkBitmap::SetFormat(PixelFormat format) {

@@ -87,6 +87,14 @@ class WorkBitmap {
   std::recursive_mutex& CanvasLock() const { return *lock_; }
 
  private:
+  // Pixel storage, aligned for the system's large pages when it is large.
+  struct PixelBufferFree {
+    std::size_t alignment;
+    void operator()(std::uint8_t* pixels) const;
+  };
+  using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferFree>;
+  static PixelBuffer AllocatePixels(std::size_t bytes);
+
   void Resize(int width, int height, PixelFormat format, InitialPixels initial, bool keepPixels);
   void TakeRaster(WorkBitmap& other) noexcept;
 
@@ -94,7 +102,7 @@ class WorkBitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::Device32;
   std::ptrdiff_t stride_ = 0;
-  std::unique_ptr<std::uint8_t[]> data_;
+  PixelBuffer data_;
   std::unique_ptr<std::recursive_mutex> lock_;
 };
 
