@@ -8,7 +8,7 @@
 
 namespace crovanta::testing {
 
-struct BmpSpec {
+struct BmpLayout {
   std::uint32_t headerSize = 40;  // 12 (OS/2), 40, 52, 56, 108, 124
   std::int32_t width = 0;
   std::int32_t height = 0;  // negative: rows stored top-down
@@ -29,45 +29,45 @@ inline void PutLe(std::vector<std::uint8_t>& bytes, std::uint64_t value, int siz
   for (int i = 0; i < size; ++i) bytes.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpLayout& layout) {
   std::vector<std::uint8_t> info;
-  PutLe(info, spec.headerSize, 4);
-  if (spec.headerSize == 12) {
-    PutLe(info, std::uint16_t(spec.width), 2);
-    PutLe(info, std::uint16_t(spec.height), 2);
-    PutLe(info, spec.planes, 2);
-    PutLe(info, spec.bitCount, 2);
+  PutLe(info, layout.headerSize, 4);
+  if (layout.headerSize == 12) {
+    PutLe(info, std::uint16_t(layout.width), 2);
+    PutLe(info, std::uint16_t(layout.height), 2);
+    PutLe(info, layout.planes, 2);
+    PutLe(info, layout.bitCount, 2);
   } else {
-    PutLe(info, std::uint32_t(spec.width), 4);
-    PutLe(info, std::uint32_t(spec.height), 4);
-    PutLe(info, spec.planes, 2);
-    PutLe(info, spec.bitCount, 2);
-    PutLe(info, spec.compression, 4);
-    PutLe(info, spec.imageSize, 4);
+    PutLe(info, std::uint32_t(layout.width), 4);
+    PutLe(info, std::uint32_t(layout.height), 4);
+    PutLe(info, layout.planes, 2);
+    PutLe(info, layout.bitCount, 2);
+    PutLe(info, layout.compression, 4);
+    PutLe(info, layout.imageSize, 4);
     PutLe(info, 0, 8);  // resolutions
-    PutLe(info, spec.colorsUsed, 4);
+    PutLe(info, layout.colorsUsed, 4);
     PutLe(info, 0, 4);  // important colours
-    const bool masksInside = spec.headerSize >= 52;
-    for (std::uint32_t mask : spec.masks) {
-      if (masksInside && info.size() < spec.headerSize) PutLe(info, mask, 4);
+    const bool masksInside = layout.headerSize >= 52;
+    for (std::uint32_t mask : layout.masks) {
+      if (masksInside && info.size() < layout.headerSize) PutLe(info, mask, 4);
     }
-    info.resize(spec.headerSize, 0);
+    info.resize(layout.headerSize, 0);
     if (!masksInside) {
-      for (std::uint32_t mask : spec.masks) PutLe(info, mask, 4);
+      for (std::uint32_t mask : layout.masks) PutLe(info, mask, 4);
     }
   }
-  for (const auto& entry : spec.palette) {
+  for (const auto& entry : layout.palette) {
     info.insert(info.end(), entry.begin(), entry.end());
-    if (spec.headerSize != 12) info.push_back(0);
+    if (layout.headerSize != 12) info.push_back(0);
   }
   std::vector<std::uint8_t> file = {'B', 'M'};
-  const std::uint32_t offset = spec.dataOffset.value_or(std::uint32_t(14 + info.size()));
-  PutLe(file, 14 + info.size() + spec.pixels.size(), 4);
+  const std::uint32_t offset = layout.dataOffset.value_or(std::uint32_t(14 + info.size()));
+  PutLe(file, 14 + info.size() + layout.pixels.size(), 4);
   PutLe(file, 0, 4);
   PutLe(file, offset, 4);
   file.insert(file.end(), info.begin(), info.end());
   file.resize(std::max<std::size_t>(file.size(), offset), 0);
-  file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+  file.insert(file.end(), layout.pixels.begin(), layout.pixels.end());
   return file;
 }
 

@@ -19,7 +19,7 @@
 namespace crovanta {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 using testing::PaddedRows;
 using Bgrx = std::array<std::uint8_t, 4>;
@@ -50,32 +50,32 @@ std::vector<std::uint8_t> Le32(std::initializer_list<std::uint32_t> values) {
 
 struct ReadCase {
   const char* name;
-  BmpSpec spec;
+  BmpLayout layout;
   int width;
   int height;
   std::vector<Bgrx> expected;  // top row first; the fourth byte is checked too
 };
 
-BmpSpec Spec(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+BmpLayout Layout(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
              std::vector<std::uint8_t> pixels) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  spec.pixels = std::move(pixels);
-  if (bitCount <= 8) spec.palette = Palette(std::size_t{1} << bitCount);
-  return spec;
+  BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bitCount;
+  layout.pixels = std::move(pixels);
+  if (bitCount <= 8) layout.palette = Palette(std::size_t{1} << bitCount);
+  return layout;
 }
 
-BmpSpec WithHeader(BmpSpec spec, std::uint32_t headerSize) {
-  spec.headerSize = headerSize;
-  return spec;
+BmpLayout WithHeader(BmpLayout layout, std::uint32_t headerSize) {
+  layout.headerSize = headerSize;
+  return layout;
 }
 
-BmpSpec WithMasks(BmpSpec spec, std::vector<std::uint32_t> masks, std::uint32_t compression = 3) {
-  spec.compression = compression;
-  spec.masks = std::move(masks);
-  return spec;
+BmpLayout WithMasks(BmpLayout layout, std::vector<std::uint32_t> masks, std::uint32_t compression = 3) {
+  layout.compression = compression;
+  layout.masks = std::move(masks);
+  return layout;
 }
 
 // Every picture is 3 x 2 unless said otherwise: top row R G B, bottom row W K M.
@@ -87,58 +87,58 @@ std::vector<ReadCase> ReadCases() {
   const auto rows4 = PaddedRows({{0x10, 0x50}, {0x23, 0x40}});
   const auto rows24 = PaddedRows({{255, 255, 255, 0, 0, 0, 10, 20, 30}, {0, 0, 255, 0, 255, 0, 255, 0, 0}});
   cases.push_back({"Indexed1", [] {
-                     BmpSpec s = Spec(3, 2, 1, PaddedRows({{0x60}, {0xA0}}));
+                     BmpLayout s = Layout(3, 2, 1, PaddedRows({{0x60}, {0xA0}}));
                      s.palette = {{0, 0, 0}, {10, 20, 30}};
                      return s;
                    }(), 3, 2, {M, K, M, K, M, M}});
-  cases.push_back({"Indexed4", Spec(3, 2, 4, rows4), 3, 2, kSixColours});
-  cases.push_back({"Indexed8", Spec(3, 2, 8, rows8), 3, 2, kSixColours});
-  cases.push_back({"Os2CoreHeaderWidensThreeByteColours", WithHeader(Spec(3, 2, 4, rows4), 12), 3, 2,
+  cases.push_back({"Indexed4", Layout(3, 2, 4, rows4), 3, 2, kSixColours});
+  cases.push_back({"Indexed8", Layout(3, 2, 8, rows8), 3, 2, kSixColours});
+  cases.push_back({"Os2CoreHeaderWidensThreeByteColours", WithHeader(Layout(3, 2, 4, rows4), 12), 3, 2,
                    kSixColours});
-  cases.push_back({"Os2CoreHeader24", WithHeader(Spec(3, 2, 24, rows24), 12), 3, 2, kSixColours});
-  cases.push_back({"TopDownRows", Spec(3, -2, 8, PaddedRows({{2, 3, 4}, {1, 0, 5}})), 3, 2,
+  cases.push_back({"Os2CoreHeader24", WithHeader(Layout(3, 2, 24, rows24), 12), 3, 2, kSixColours});
+  cases.push_back({"TopDownRows", Layout(3, -2, 8, PaddedRows({{2, 3, 4}, {1, 0, 5}})), 3, 2,
                    kSixColours});
   cases.push_back({"ColourCountBelowDepthLeavesOthersBlack", [&] {
-                     BmpSpec s = Spec(3, 2, 8, rows8);
+                     BmpLayout s = Layout(3, 2, 8, rows8);
                      s.colorsUsed = 5;
                      s.palette = Palette(5);
                      return s;
                    }(), 3, 2, {R, G, B, W, K, K}});
   cases.push_back({"ColourCountAboveDepthReadsOnlyTheIndexable", [&] {
-                     BmpSpec s = Spec(3, 2, 4, rows4);
+                     BmpLayout s = Layout(3, 2, 4, rows4);
                      s.colorsUsed = 20;
                      s.palette = Palette(20);
                      return s;
                    }(), 3, 2, kSixColours});
   cases.push_back({"PixelDataAfterAGap", [&] {
-                     BmpSpec s = Spec(3, 2, 8, rows8);
+                     BmpLayout s = Layout(3, 2, 8, rows8);
                      s.dataOffset = 14 + 40 + 256 * 4 + 37;
                      return s;
                    }(), 3, 2, kSixColours});
-  cases.push_back({"Rgb24", Spec(3, 2, 24, rows24), 3, 2, kSixColours});
+  cases.push_back({"Rgb24", Layout(3, 2, 24, rows24), 3, 2, kSixColours});
   cases.push_back({"Rgb24LastRowWithoutPadding", [&] {
-                     BmpSpec s = Spec(3, 2, 24, rows24);
+                     BmpLayout s = Layout(3, 2, 24, rows24);
                      s.pixels.resize(s.pixels.size() - 3);
                      return s;
                    }(), 3, 2, kSixColours});
-  cases.push_back({"Header124Rgb24", WithHeader(Spec(3, 2, 24, rows24), 124), 3, 2, kSixColours});
+  cases.push_back({"Header124Rgb24", WithHeader(Layout(3, 2, 24, rows24), 124), 3, 2, kSixColours});
   // 16 bits without masks: 5 bits each, x-r-g-b; 5-bit values repeat their
   // high bits below them (red 3 is 24, green 24 is 198, blue 28 is 231).
-  cases.push_back({"Rgb16Default555", Spec(3, 2, 16, PaddedRows({Le16({0x7FFF, 0, 0x0F1C}),
+  cases.push_back({"Rgb16Default555", Layout(3, 2, 16, PaddedRows({Le16({0x7FFF, 0, 0x0F1C}),
                                                                  Le16({0x7C00, 0x03E0, 0x001F})})),
                    3, 2, {R, G, B, W, K, Bgrx{231, 198, 24, 0}}});
   const auto rows565 = PaddedRows({Le16({0xFFFF, 0, 0x0C1F}), Le16({0xF800, 0x07E0, 0x001F})});
   const std::vector<Bgrx> expected565 = {R, G, B, W, K, Bgrx{255, 130, 8, 0}};
-  cases.push_back({"BitFields16As565", WithMasks(Spec(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F}),
+  cases.push_back({"BitFields16As565", WithMasks(Layout(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F}),
                    3, 2, expected565});
-  cases.push_back({"AlphaBitFields16", WithMasks(Spec(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0},
+  cases.push_back({"AlphaBitFields16", WithMasks(Layout(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0},
                                                  6),
                    3, 2, expected565});
   cases.push_back({"Header56MasksInside",
-                   WithHeader(WithMasks(Spec(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0}), 56), 3,
+                   WithHeader(WithMasks(Layout(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0}), 56), 3,
                    2, expected565});
   cases.push_back({"Header108MasksInside",
-                   WithHeader(WithMasks(Spec(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0}), 108),
+                   WithHeader(WithMasks(Layout(3, 2, 16, rows565), {0xF800, 0x07E0, 0x001F, 0}), 108),
                    3, 2, expected565});
   // 32 bits without masks or with the standard ones: the fourth byte stays as stored.
   const auto rows32 = PaddedRows({{255, 255, 255, 0x80, 0, 0, 0, 0xFF, 10, 20, 30, 1},
@@ -146,44 +146,44 @@ std::vector<ReadCase> ReadCases() {
   const std::vector<Bgrx> expected32 = {Bgrx{0, 0, 255, 0}, Bgrx{0, 255, 0, 7}, Bgrx{255, 0, 0, 0x33},
                                         Bgrx{255, 255, 255, 0x80}, Bgrx{0, 0, 0, 0xFF},
                                         Bgrx{10, 20, 30, 1}};
-  cases.push_back({"Rgb32KeepsFourthByte", Spec(3, 2, 32, rows32), 3, 2, expected32});
+  cases.push_back({"Rgb32KeepsFourthByte", Layout(3, 2, 32, rows32), 3, 2, expected32});
   cases.push_back({"BitFields32StandardKeepsFourthByte",
-                   WithMasks(Spec(3, 2, 32, rows32), {0xFF0000, 0x00FF00, 0x0000FF}), 3, 2,
+                   WithMasks(Layout(3, 2, 32, rows32), {0xFF0000, 0x00FF00, 0x0000FF}), 3, 2,
                    expected32});
   // Red in the low byte: the colours swap and the fourth byte is dropped.
   cases.push_back({"BitFields32RedLow",
-                   WithMasks(Spec(3, 2, 32, rows32), {0x0000FF, 0x00FF00, 0xFF0000}), 3, 2,
+                   WithMasks(Layout(3, 2, 32, rows32), {0x0000FF, 0x00FF00, 0xFF0000}), 3, 2,
                    {B, G, R, W, K, Bgrx{30, 20, 10, 0}}});
   cases.push_back({"BitFields32TenBitsTakesTheHighBits",
-                   WithMasks(Spec(1, 1, 32, Le32({(0x3FFu << 20) | (0x200u << 10) | 0x0FF})),
+                   WithMasks(Layout(1, 1, 32, Le32({(0x3FFu << 20) | (0x200u << 10) | 0x0FF})),
                              {0x3FF00000, 0x000FFC00, 0x000003FF}),
                    1, 1, {Bgrx{0x3F, 0x80, 0xFF, 0}}});
   cases.push_back({"ZeroMaskGivesZeroChannel",
-                   WithMasks(Spec(1, 1, 16, PaddedRows({Le16({0xFFFF})})), {0xF800, 0, 0x001F}), 1,
+                   WithMasks(Layout(1, 1, 16, PaddedRows({Le16({0xFFFF})})), {0xF800, 0, 0x001F}), 1,
                    1, {Bgrx{255, 0, 255, 0}}});
   // Run-length data, 4 x 3: runs, an absolute run with its pad byte, a run
   // clipped at the edge, a jump; pixels left out stay black.
   cases.push_back({"Rle8", [] {
-                     BmpSpec s = Spec(4, 3, 8, {3, 2, 0, 0,                   // bottom: R R R
+                     BmpLayout s = Layout(4, 3, 8, {3, 2, 0, 0,                   // bottom: R R R
                                                 0, 3, 1, 4, 5, 0, 2, 3, 0, 0,  // W B M G|G clipped
                                                 0, 2, 2, 0, 1, 4, 0, 1});       // jump to x 2: B
                      s.compression = 1;
                      return s;
                    }(), 4, 3, {K, K, B, K, W, B, M, G, R, R, R, K}});
   cases.push_back({"Rle4", [] {
-                     BmpSpec s = Spec(5, 2, 4, {5, 0x23, 0, 0,               // R G R G R
+                     BmpLayout s = Layout(5, 2, 4, {5, 0x23, 0, 0,               // R G R G R
                                                 0, 3, 0x14, 0x50, 4, 0x01,  // W B M, K W|K W clipped
                                                 0, 1});
                      s.compression = 2;
                      return s;
                    }(), 5, 2, {W, B, M, K, W, R, G, R, G, R}});
   cases.push_back({"Rle8JumpPastTheTopEnds", [] {
-                     BmpSpec s = Spec(2, 2, 8, {2, 1, 0, 2, 0, 5});
+                     BmpLayout s = Layout(2, 2, 8, {2, 1, 0, 2, 0, 5});
                      s.compression = 1;
                      return s;
                    }(), 2, 2, {K, K, W, W}});
   cases.push_back({"Rle8WithoutEndMarkerAfterLastPixel", [] {
-                     BmpSpec s = Spec(2, 2, 8, {2, 1, 0, 0, 2, 4});
+                     BmpLayout s = Layout(2, 2, 8, {2, 1, 0, 0, 2, 4});
                      s.compression = 1;
                      return s;
                    }(), 2, 2, {B, B, W, W}});
@@ -196,7 +196,7 @@ TEST_P(BmpReadTest, GivesTheStoredPixels) {
   const ReadCase& c = GetParam();
   testing::TempFolder folder;
   const std::string path = folder / "picture.bmp";
-  testing::WriteBytes(path, BuildBmp(c.spec));
+  testing::WriteBytes(path, BuildBmp(c.layout));
   WorkBitmap bitmap;
   ReadBmpFile(path, bitmap);
   ASSERT_EQ(bitmap.Width(), c.width);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(HeaderKindsAndDepths, BmpReadTest, ::testing::ValuesIn(
 
 TEST(BmpRead, ZeroSidedFileIsAnEmptyPicture) {
   testing::TempFolder folder;
-  testing::WriteBytes(folder / "empty.bmp", BuildBmp(Spec(0, 5, 24, {})));
+  testing::WriteBytes(folder / "empty.bmp", BuildBmp(Layout(0, 5, 24, {})));
   WorkBitmap bitmap;
   ReadBmpFile(folder / "empty.bmp", bitmap);
   EXPECT_TRUE(bitmap.IsEmpty());
@@ -229,7 +229,7 @@ struct DamageCase {
   std::vector<std::uint8_t> bytes;
 };
 
-std::vector<std::uint8_t> Valid8() { return BuildBmp(Spec(3, 2, 8, PaddedRows({{1, 0, 5}, {2, 3, 4}}))); }
+std::vector<std::uint8_t> Valid8() { return BuildBmp(Layout(3, 2, 8, PaddedRows({{1, 0, 5}, {2, 3, 4}}))); }
 
 std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, std::size_t at,
                                   std::vector<std::uint8_t> with) {
@@ -243,7 +243,7 @@ std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> bytes, std::size_t
 }
 
 std::vector<std::uint8_t> Rle8(std::vector<std::uint8_t> data) {
-  BmpSpec s = Spec(4, 2, 8, std::move(data));
+  BmpLayout s = Layout(4, 2, 8, std::move(data));
   s.compression = 1;
   return BuildBmp(s);
 }
@@ -252,11 +252,11 @@ std::vector<DamageCase> DamageCases() {
   // Offsets in a file with a 40-byte header: 10 data offset, 14 header size,
   // 18 width, 22 height, 26 planes, 28 depth, 30 compression, 34 image size.
   const auto valid = Valid8();
-  BmpSpec bitFields = WithMasks(Spec(2, 2, 16, PaddedRows({Le16({1, 2}), Le16({3, 4})})),
+  BmpLayout bitFields = WithMasks(Layout(2, 2, 16, PaddedRows({Le16({1, 2}), Le16({3, 4})})),
                                 {0xF800, 0x07E0, 0x001F});
-  BmpSpec tooSmallImage = bitFields;
+  BmpLayout tooSmallImage = bitFields;
   tooSmallImage.imageSize = 4;
-  BmpSpec paletteCut = Spec(3, 2, 8, PaddedRows({{1, 0, 5}, {2, 3, 4}}));
+  BmpLayout paletteCut = Layout(3, 2, 8, PaddedRows({{1, 0, 5}, {2, 3, 4}}));
   paletteCut.palette = Palette(6);  // 256 entries expected, 6 present
   return {
       {"EmptyFile", {}},

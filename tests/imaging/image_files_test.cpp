@@ -68,11 +68,11 @@ TEST_F(LoadImageFileTest, UnsupportedKindShowsTheQuotedPath) {
 }
 
 TEST_F(LoadImageFileTest, BmpOfAnyCaseIsRead) {
-  testing::BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
-  testing::WriteBytes(folder / "A.BMP", testing::BuildBmp(spec));
+  testing::BmpLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  testing::WriteBytes(folder / "A.BMP", testing::BuildBmp(layout));
   EXPECT_TRUE(LoadImageFile(folder / "A.BMP", bitmap, notifier));
   EXPECT_EQ(bitmap.Width(), 2);
   EXPECT_EQ(bitmap.ScanLine(0)[4], 4);
