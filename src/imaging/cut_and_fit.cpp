@@ -93,17 +93,22 @@ TargetSize ComputeTargetSize(std::int32_t width, std::int32_t height, SettingsSo
   return {width, height};
 }
 
-// A device-format copy of the cut rectangle, as a white raster drawn over
-// would hold it. The read picture is taken over when it is that copy already.
+// The cut rectangle in the device format, as a white raster drawn over would
+// hold it. The read picture becomes it within its own storage when that can
+// hold the device format, so a camera-sized picture is never held twice.
 void CopyKeptSize(WorkBitmap&& picture, const CutRectangle& cut, WorkBitmap& output) {
-  if (cut.width == picture.Width() && cut.height == picture.Height()) {
-    output = std::move(picture);
-    output.SetFormat(PixelFormat::Device32);
+  const bool cutsSomething = cut.width != picture.Width() || cut.height != picture.Height();
+  if (cutsSomething && !picture.HasRoomFor(PixelFormat::Device32)) {
+    output.Reset(int(cut.width), int(cut.height), PixelFormat::Device32, InitialPixels::Undefined);
+    output.Draw(0, 0, picture.View().Sub(int(cut.left), int(cut.top), output.Width(),
+                                         output.Height()));
     return;
   }
-  output.Reset(int(cut.width), int(cut.height), PixelFormat::Device32, InitialPixels::Undefined);
-  output.Draw(0, 0, picture.View().Sub(int(cut.left), int(cut.top), output.Width(),
-                                       output.Height()));
+  if (cutsSomething) {
+    picture.CutInPlace(int(cut.left), int(cut.top), int(cut.width), int(cut.height));
+  }
+  output = std::move(picture);
+  output.SetFormat(PixelFormat::Device32);
 }
 
 }  // namespace

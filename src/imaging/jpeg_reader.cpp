@@ -1,13 +1,11 @@
 // Reading JPEG files: libjpeg-turbo decodes at full size with the floating-point
 // inverse DCT, fancy upsampling and block smoothing, straight into the rows of
-// a device-format bitmap; greyscale goes through the library's 236-level
-// quantiser, and CMYK is turned into colours by our own rule.
+// the bitmap; greyscale goes through the library's 236-level quantiser, and
+// CMYK is turned into colours by our own rule.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <csetjmp>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "imaging/image_error.h"
@@ -24,13 +22,13 @@ constexpr int kGreyLevels = 236;
 constexpr int kMaxScans = 1000;
 
 enum class JpegRowLayout {
-  Bgrx,       // three-component files: the library writes blue, green, red and 255 itself
+  Bgr,        // three-component files: the library writes blue, green, red itself
   GreyIndex,  // one byte per pixel, an index into the quantiser's grey levels
   Cmyk,       // four bytes per pixel as stored
 };
 
 struct JpegPlan {
-  JpegRowLayout layout = JpegRowLayout::Bgrx;
+  JpegRowLayout layout = JpegRowLayout::Bgr;
   int width = 0;
   int height = 0;
 };
@@ -40,7 +38,7 @@ JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
     case JCS_GRAYSCALE: return JpegRowLayout::GreyIndex;
     case JCS_CMYK:
     case JCS_YCCK: return JpegRowLayout::Cmyk;
-    default: return JpegRowLayout::Bgrx;
+    default: return JpegRowLayout::Bgr;
   }
 }
 
@@ -52,8 +50,8 @@ void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
   cinfo.do_block_smoothing = TRUE;
   cinfo.buffered_image = FALSE;
   switch (layout) {
-    case JpegRowLayout::Bgrx:
-      cinfo.out_color_space = JCS_EXT_BGRX;
+    case JpegRowLayout::Bgr:
+      cinfo.out_color_space = JCS_EXT_BGR;
       break;
     case JpegRowLayout::GreyIndex:
       cinfo.out_color_space = JCS_GRAYSCALE;
@@ -81,21 +79,6 @@ bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
   plan.width = static_cast<int>(cinfo.output_width);
   plan.height = static_cast<int>(cinfo.output_height);
   return true;
-}
-
-// The library fills the fourth byte with 255; the device format holds 0 there.
-// Done on rows just written, while they are still in the cache.
-void ClearFourthBytes(std::uint8_t* row, int width) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, row + std::ptrdiff_t{x} * 4, 4);
-      pixel &= 0x00FFFFFFu;
-      std::memcpy(row + std::ptrdiff_t{x} * 4, &pixel, 4);
-    }
-  } else {
-    for (int x = 0; x < width; ++x) row[std::ptrdiff_t{x} * 4 + 3] = 0;
-  }
 }
 
 // Spreads a row of grey indices over the row's pixels, backwards, so each
@@ -130,7 +113,7 @@ void FinishRows(const JpegPlan& plan, const std::array<std::uint8_t, 256>& greyL
   for (int y = firstRow; y < firstRow + rowCount; ++y) {
     std::uint8_t* row = target.firstRow + target.stride * y;
     switch (plan.layout) {
-      case JpegRowLayout::Bgrx: ClearFourthBytes(row, plan.width); break;
+      case JpegRowLayout::Bgr: break;  // the library wrote them as they stay
       case JpegRowLayout::GreyIndex: ExpandGreyRow(row, plan.width, greyLevels); break;
       case JpegRowLayout::Cmyk: ConvertCmykRow(row, plan.width); break;
     }
@@ -207,10 +190,16 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
     ThrowJpegError(decoder.Trap());
   }
-  // The decoder writes every pixel, so no white fill is needed first. It is
-  // read in the device format: a result of the same size takes it over as it is.
+  // The decoder writes every pixel, so no white fill is needed first. Colour
+  // pictures are read at 24 bits, what the scaler reads fastest, with room to
+  // become the device format in place when a result of the same size needs it.
   WorkBitmap picture;
-  picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
+  if (plan.layout == JpegRowLayout::Bgr) {
+    picture.Reset(plan.width, plan.height, PixelFormat::Bgr24, InitialPixels::Undefined,
+                  StorageRoom::ForDeviceFormat);
+  } else {
+    picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
+  }
   const RowTarget target{picture.ScanLine(0), picture.RowStride()};
   std::array<std::uint8_t, 256> greyLevels{};
   if (!DecodeRowsTrapped(decoder.Info(), decoder.Trap(), plan, target, greyLevels)) {

@@ -69,6 +69,30 @@ void CopyPixels(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
   }
 }
 
+// One 24-bit row to the device format where its new place may overlap its old
+// one but never starts before it: from the last pixel backwards, each read
+// before anything is written over it.
+void ExpandRowBackwards(std::uint8_t* dst, const std::uint8_t* src, int width) {
+  if (dst >= src + std::ptrdiff_t{width} * 3) {
+    CopyPixels(dst, PixelFormat::Device32, src, PixelFormat::Bgr24, width);
+    return;
+  }
+  for (int x = width - 1; x >= 0; --x) {
+    const std::uint8_t* from = src + std::ptrdiff_t{x} * 3;
+    const std::uint8_t blue = from[0], green = from[1], red = from[2];
+    std::uint8_t* to = dst + std::ptrdiff_t{x} * 4;
+    to[0] = blue;
+    to[1] = green;
+    to[2] = red;
+    to[3] = 0;
+  }
+}
+
+bool Inside(int left, int top, int width, int height, int fullWidth, int fullHeight) {
+  return left >= 0 && top >= 0 && width >= 0 && height >= 0 &&
+         std::int64_t{left} + width <= fullWidth && std::int64_t{top} + height <= fullHeight;
+}
+
 }  // namespace
 
 int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Bgr24 ? 3 : 4; }
@@ -101,30 +125,35 @@ void WorkBitmap::TakeRaster(WorkBitmap& other) noexcept {
   height_ = std::exchange(other.height_, 0);
   format_ = std::exchange(other.format_, PixelFormat::Device32);
   stride_ = std::exchange(other.stride_, 0);
+  storageBytes_ = std::exchange(other.storageBytes_, 0);
   data_ = std::move(other.data_);
 }
 
 int WorkBitmap::BytesPerPixel() const { return crovanta::BytesPerPixel(format_); }
 
 void WorkBitmap::SetWidth(int width) {
-  Resize(width, height_, format_, InitialPixels::White, /*keepPixels=*/true);
+  Resize(width, height_, format_, InitialPixels::White, /*keepPixels=*/true, StorageRoom::Exact);
 }
 
 void WorkBitmap::SetHeight(int height) {
-  Resize(width_, height, format_, InitialPixels::White, /*keepPixels=*/true);
+  Resize(width_, height, format_, InitialPixels::White, /*keepPixels=*/true, StorageRoom::Exact);
 }
 
-void WorkBitmap::Reset(int width, int height, PixelFormat format, InitialPixels initial) {
-  Resize(width, height, format, initial, /*keepPixels=*/false);
+void WorkBitmap::Reset(int width, int height, PixelFormat format, InitialPixels initial,
+                       StorageRoom room) {
+  Resize(width, height, format, initial, /*keepPixels=*/false, room);
 }
 
 void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels initial,
-                        bool keepPixels) {
+                        bool keepPixels, StorageRoom room) {
   CheckSize(width, height);
   const std::ptrdiff_t stride = PaddedRowBytes(width, format);
+  const PixelFormat roomFormat = room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;
+  const std::size_t storageBytes =
+      std::size_t(std::max(stride, PaddedRowBytes(width, roomFormat))) * std::size_t(height);
   PixelBuffer data;
   if (width > 0 && height > 0) {
-    data = AllocatePixels(std::size_t(stride) * std::size_t(height));
+    data = AllocatePixels(storageBytes);
     if (!data) ThrowTooLarge(width, height);
   }
   const int keptWidth = keepPixels && data_ ? std::min(width, width_) : 0;
@@ -145,6 +174,7 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
   height_ = height;
   format_ = format;
   stride_ = stride;
+  storageBytes_ = data ? storageBytes : 0;
   data_ = std::move(data);
 }
 
@@ -169,10 +199,51 @@ WorkBitmap::PixelBuffer WorkBitmap::AllocatePixels(std::size_t bytes) {
 
 void WorkBitmap::SetFormat(PixelFormat format) {
   if (format == format_) return;
+  if (HasRoomFor(format)) {
+    ExpandToDeviceFormatInPlace();
+    return;
+  }
   WorkBitmap converted;
   converted.Reset(width_, height_, format, InitialPixels::Undefined);
   if (data_) converted.Draw(0, 0, *this);
   TakeRaster(converted);
+}
+
+// Only growing to the device format is done in place; a 24-bit copy is always a new raster.
+bool WorkBitmap::HasRoomFor(PixelFormat format) const {
+  if (format == format_) return true;
+  return format == PixelFormat::Device32 &&
+         std::size_t(PaddedRowBytes(width_, format)) * std::size_t(height_) <= storageBytes_;
+}
+
+// Rows from the last one backwards: a row's new place never starts before its
+// old one, and the rows before it end before it.
+void WorkBitmap::ExpandToDeviceFormatInPlace() {
+  const std::ptrdiff_t stride = PaddedRowBytes(width_, PixelFormat::Device32);
+  for (int y = height_ - 1; y >= 0 && data_; --y) {
+    ExpandRowBackwards(data_.get() + stride * y, ScanLine(y), width_);
+  }
+  format_ = PixelFormat::Device32;
+  stride_ = stride;
+}
+
+// Rows from the first one forwards: a row's new place never lies after its old
+// one, and the rows after it start after it.
+void WorkBitmap::CutInPlace(int left, int top, int width, int height) {
+  if (!Inside(left, top, width, height, width_, height_)) {
+    throw ImageError("The rectangle to keep lies outside the picture");
+  }
+  const std::ptrdiff_t stride = PaddedRowBytes(width, format_);
+  const std::size_t pixelBytes = std::size_t(width) * std::size_t(BytesPerPixel());
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = data_.get() + stride * y;
+    const std::uint8_t* from = ScanLine(top + y) + std::ptrdiff_t{left} * BytesPerPixel();
+    if (row != from) std::memmove(row, from, pixelBytes);
+    std::memset(row + pixelBytes, 0, std::size_t(stride) - pixelBytes);
+  }
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
 }
 
 void WorkBitmap::Assign(const WorkBitmap& other) {

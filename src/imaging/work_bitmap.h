@@ -23,6 +23,13 @@ enum class InitialPixels {
   Undefined,  // the caller overwrites every pixel itself (decoders, scalers); row padding is 0
 };
 
+// How much storage a raster gets when it is given a size.
+enum class StorageRoom {
+  Exact,           // its own pixels only
+  ForDeviceFormat, // enough for the same size in the device format, so that a 24-bit
+                   // raster becomes one in place; pages never touched take no memory
+};
+
 int BytesPerPixel(PixelFormat format);
 
 // A read-only window onto rows of pixels; what the scaler and the writers take.
@@ -65,10 +72,17 @@ class WorkBitmap {
   void SetWidth(int width);
   void SetHeight(int height);
   // Replaces the raster with one of the given size and format.
-  void Reset(int width, int height, PixelFormat format, InitialPixels initial);
+  void Reset(int width, int height, PixelFormat format, InitialPixels initial,
+             StorageRoom room = StorageRoom::Exact);
 
   // Converts the pixels to the given format (the fourth byte is dropped, or added as 0).
+  // A 24-bit raster becomes a device-format one within its present storage when
+  // that has room (HasRoomFor); every other change makes a new raster.
   void SetFormat(PixelFormat format);
+  bool HasRoomFor(PixelFormat format) const;
+  // Keeps only the inner rectangle at (left, top) of the given size, which the
+  // caller keeps inside, by moving its rows within the present storage.
+  void CutInPlace(int left, int top, int width, int height);
   // Becomes a copy of other: size, format and pixels.
   void Assign(const WorkBitmap& other);
   // Draws picture with its top-left corner at (x, y), at its own size, clipped
@@ -95,13 +109,16 @@ class WorkBitmap {
   using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferFree>;
   static PixelBuffer AllocatePixels(std::size_t bytes);
 
-  void Resize(int width, int height, PixelFormat format, InitialPixels initial, bool keepPixels);
+  void Resize(int width, int height, PixelFormat format, InitialPixels initial, bool keepPixels,
+              StorageRoom room);
+  void ExpandToDeviceFormatInPlace();
   void TakeRaster(WorkBitmap& other) noexcept;
 
   int width_ = 0;
   int height_ = 0;
   PixelFormat format_ = PixelFormat::Device32;
   std::ptrdiff_t stride_ = 0;
+  std::size_t storageBytes_ = 0;
   PixelBuffer data_;
   std::unique_ptr<std::recursive_mutex> lock_;
 };

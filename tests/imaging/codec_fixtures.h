@@ -37,8 +37,9 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = SIG_DFL;
 };
 
-// What every reader leaves: the device format with a fourth byte of 0, so that
-// a result of the same size can take the picture over as it is.
+// What the readers of PNG, GIF and greyscale or CMYK JPEG files leave: the
+// device format with a fourth byte of 0, so that a result of the same size can
+// take the picture over as it is.
 inline bool IsDeviceRasterWithZeroFourthBytes(const WorkBitmap& picture) {
   if (picture.Format() != PixelFormat::Device32) return false;
   for (int y = 0; y < picture.Height(); ++y) {

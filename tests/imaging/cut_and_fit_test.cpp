@@ -12,6 +12,7 @@
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/bmp_file.h"
 #include "imaging/image_error.h"
+#include "imaging/jpeg_file.h"
 #include "imaging/resample_bilinear.h"
 
 namespace crovanta {
@@ -118,6 +119,39 @@ TEST_F(CutAndFitTest, AKeptSizeIsInTheDeviceFormatWhateverTheReadFormat) {
   ASSERT_TRUE(Run(std::move(picture)));
   EXPECT_TRUE(SamePixels(output, expected));
   EXPECT_EQ(output.ScanLine(0)[3], 0);
+}
+
+// The read picture is cut and converted within its own storage where it can
+// be; the result must still be what the defined steps make, fourth byte included.
+TEST_F(CutAndFitTest, AKeptSizeMatchesTheDefinedStepsWhereverItIsMade) {
+  struct Read {
+    const char* name;
+    PixelFormat format;
+    StorageRoom room;
+  };
+  const std::vector<Read> reads = {{"device", PixelFormat::Device32, StorageRoom::Exact},
+                                   {"24-bit", PixelFormat::Bgr24, StorageRoom::Exact},
+                                   {"24-bit with room", PixelFormat::Bgr24,
+                                    StorageRoom::ForDeviceFormat}};
+  const std::vector<EdgeAmounts> cuts = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 0, 0},
+                                         {0, 0, 3, 0}, {0, 0, 0, 1}, {2, 3, 1, 4},
+                                         {0, 16, 30, 0}, {4, 0, 0, 2}};
+  for (const Read& read : reads) {
+    for (const EdgeAmounts& cut : cuts) {
+      const std::string label = std::string(read.name) + ", cut " + std::to_string(cut.top) +
+                                " " + std::to_string(cut.bottom) + " " +
+                                std::to_string(cut.left) + " " + std::to_string(cut.right);
+      const WorkBitmap original = RandomPicture(31, 17, read.format, random);
+      WorkBitmap picture;
+      picture.Reset(31, 17, read.format, InitialPixels::Undefined, read.room);
+      picture.Draw(0, 0, original);
+      settings.Edges(cut.top, cut.bottom, cut.left, cut.right).Resize(ResizeChoice::None, "");
+      output = WorkBitmap();
+      ASSERT_TRUE(Run(std::move(picture))) << label;
+      const int width = 31 - cut.left - cut.right, height = 17 - cut.top - cut.bottom;
+      EXPECT_TRUE(SamePixels(output, DefinedResult(original, cut, width, height))) << label;
+    }
+  }
 }
 
 TEST_F(CutAndFitTest, RefusesEdgesThatReachAcrossThePicture) {
@@ -293,6 +327,28 @@ TEST_F(CutAndFitFileTest, ReadsCutsAndReportsTheSourceSize) {
   EXPECT_EQ(output.Width(), 33);
   EXPECT_EQ(output.Height(), 27);
   EXPECT_EQ(settings.texts[SettingField::NewValue], "33");
+}
+
+// A colour JPEG is read at 24 bits; kept at its size it must still end as the
+// device-format picture, scaled as the 24-bit one.
+TEST_F(CutAndFitFileTest, AJpegSourceGivesTheDefinedResult) {
+  const std::string path = PathOf("a.jpg");
+  SaveJpegFile(Picture(45, 29), path);
+  WorkBitmap read;
+  ReadJpegFile(path, read);
+  const std::vector<std::pair<EdgeAmounts, std::string>> cases = {
+      {{0, 0, 0, 0}, ""}, {{1, 2, 3, 4}, ""}, {{0, 5, 0, 6}, ""}, {{1, 2, 3, 4}, "20"}};
+  for (const auto& [cut, newWidth] : cases) {
+    const std::string label = std::to_string(cut.top) + " " + std::to_string(cut.right) +
+                              " to " + newWidth;
+    settings.Edges(cut.top, cut.bottom, cut.left, cut.right).Resize(ResizeChoice::Width, newWidth);
+    output = WorkBitmap();
+    ASSERT_TRUE(CutAndFit(path, &output, source, settings, notifier)) << label;
+    EXPECT_TRUE(SamePixels(output, DefinedResult(read, cut, output.Width(), output.Height())))
+        << label;
+    EXPECT_EQ(output.Format(), newWidth.empty() ? PixelFormat::Device32 : PixelFormat::Bgr24)
+        << label;
+  }
 }
 
 TEST_F(CutAndFitFileTest, RefusedEdgesKeepTheSourceSize) {

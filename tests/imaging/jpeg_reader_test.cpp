@@ -75,7 +75,9 @@ TEST(JpegReader, DecodesWithFloatIdctFancyUpsamplingAndBlockSmoothing) {
     ASSERT_EQ(picture.Width(), 61);
     ASSERT_EQ(picture.Height(), 35);
     EXPECT_EQ(RgbSamples(picture), LibraryDecode(bytes, JDCT_FLOAT, true));
-    EXPECT_TRUE(IsDeviceRasterWithZeroFourthBytes(picture));
+    // 24 bits for the scaler, with room to become the device format in place.
+    EXPECT_EQ(picture.Format(), PixelFormat::Bgr24);
+    EXPECT_TRUE(picture.HasRoomFor(PixelFormat::Device32));
     // The same file decoded the library's default way differs: the settings show.
     EXPECT_NE(RgbSamples(picture), LibraryDecode(bytes, JDCT_ISLOW, progressive));
   }

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
@@ -129,6 +130,89 @@ TEST(WorkBitmap, RowsAreOneStrideApartWithZeroPadding) {
   }
   const ConstPixelView inner = bitmap.View().Sub(2, 1, 2, 2);
   EXPECT_EQ(inner.Row(1), bitmap.ScanLine(2) + 6);
+}
+
+// A random 24-bit picture whose storage can hold it in the device format.
+WorkBitmap RoomyBgrPicture(int width, int height, std::mt19937& random) {
+  WorkBitmap picture;
+  picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::Undefined,
+                StorageRoom::ForDeviceFormat);
+  picture.Draw(0, 0, testing::RandomPicture(width, height, PixelFormat::Bgr24, random));
+  return picture;
+}
+
+bool PaddingIsZero(const WorkBitmap& bitmap) {
+  const std::ptrdiff_t pixelBytes = std::ptrdiff_t{bitmap.Width()} * bitmap.BytesPerPixel();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (std::ptrdiff_t i = pixelBytes; i < bitmap.RowStride(); ++i) {
+      if (bitmap.ScanLine(y)[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// Every width from 1 to 9 meets each amount of 24-bit row padding, and rows
+// whose old and new places overlap as well as rows that lie apart.
+TEST(WorkBitmap, GrowingToTheDeviceFormatInPlaceMatchesTheCopy) {
+  std::mt19937 random(5);
+  for (int width = 1; width <= 9; ++width) {
+    for (int height : {1, 2, 5}) {
+      WorkBitmap inPlace = RoomyBgrPicture(width, height, random);
+      WorkBitmap copied;
+      copied.Reset(width, height, PixelFormat::Device32, InitialPixels::Undefined);
+      copied.Draw(0, 0, inPlace);
+      ASSERT_TRUE(inPlace.HasRoomFor(PixelFormat::Device32));
+      const std::uint8_t* storage = inPlace.ScanLine(0);
+      inPlace.SetFormat(PixelFormat::Device32);
+      EXPECT_EQ(inPlace.ScanLine(0), storage) << width << " x " << height;
+      EXPECT_EQ(inPlace.RowStride(), copied.RowStride()) << width << " x " << height;
+      EXPECT_TRUE(testing::SamePixels(inPlace, copied)) << width << " x " << height;
+    }
+  }
+  // Storage of 24-bit rows only is never written past: that takes a new raster.
+  EXPECT_FALSE(testing::RandomPicture(5, 2, PixelFormat::Bgr24, random)
+                   .HasRoomFor(PixelFormat::Device32));
+}
+
+TEST(WorkBitmap, CuttingInPlaceMatchesTheBlockCopy) {
+  struct Rectangle {
+    int left, top, width, height;
+  };
+  const std::vector<Rectangle> rectangles = {
+      {0, 0, 7, 5}, {0, 0, 7, 2}, {0, 0, 3, 5}, {2, 0, 5, 5}, {1, 1, 5, 3},
+      {6, 4, 1, 1}, {0, 2, 7, 3}, {3, 1, 2, 4}, {1, 0, 6, 1}};
+  std::mt19937 random(7);
+  for (PixelFormat format : {PixelFormat::Bgr24, PixelFormat::Device32}) {
+    for (const Rectangle& r : rectangles) {
+      const std::string label = std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                                std::to_string(r.width) + " x " + std::to_string(r.height) +
+                                (format == PixelFormat::Bgr24 ? " 24-bit" : " device");
+      WorkBitmap inPlace = testing::RandomPicture(7, 5, format, random);
+      WorkBitmap copied;
+      copied.Reset(r.width, r.height, format, InitialPixels::Undefined);
+      BitBlt(copied, 0, 0, r.width, r.height, inPlace.View(), r.left, r.top);
+      const std::uint8_t* storage = inPlace.ScanLine(0);
+      inPlace.CutInPlace(r.left, r.top, r.width, r.height);
+      EXPECT_EQ(inPlace.ScanLine(0), storage) << label;
+      EXPECT_EQ(inPlace.RowStride(), copied.RowStride()) << label;
+      EXPECT_TRUE(testing::SamePixels(inPlace, copied)) << label;
+      EXPECT_TRUE(PaddingIsZero(inPlace)) << label;
+    }
+  }
+}
+
+TEST(WorkBitmap, CuttingInPlaceRefusesARectangleReachingOutside) {
+  std::mt19937 random(9);
+  const WorkBitmap original = testing::RandomPicture(4, 3, PixelFormat::Device32, random);
+  const std::vector<std::vector<int>> outside = {
+      {-1, 0, 2, 2}, {0, -1, 2, 2}, {3, 0, 2, 1}, {0, 2, 1, 2}, {0, 0, -1, 1},
+      {1, 0, 2147483647, 1}};
+  for (const std::vector<int>& r : outside) {
+    WorkBitmap bitmap;
+    bitmap.Assign(original);
+    EXPECT_THROW(bitmap.CutInPlace(r[0], r[1], r[2], r[3]), ImageError) << r[0] << "," << r[1];
+    EXPECT_TRUE(testing::SamePixels(bitmap, original)) << "a refused cut changes nothing";
+  }
 }
 
 }  // namespace
