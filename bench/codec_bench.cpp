@@ -219,14 +219,14 @@ void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
   std::cout << "\npeak memory of crovanta-batch on " << std::filesystem::path(jpeg).filename().string()
             << " (target: 144 MB, 1.5 x the picture at 4 bytes per pixel)\n";
   const std::vector<std::string> cut8 = {"--top=8", "--bottom=8", "--left=8", "--right=8"};
-  auto with = [&](std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  auto peak = [&](std::vector<std::string> arguments, const std::vector<std::string>& more) {
     arguments.insert(arguments.end(), more.begin(), more.end());
     return BatchPeakMegabytes(arguments);
   };
   std::cout << std::setprecision(0);
-  std::cout << "  cut 8, scaled to 1920 wide: " << with(cut8, {"--width=1920", out, jpeg}) << " MB\n";
-  std::cout << "  cut 8, size kept:           " << with(cut8, {out, jpeg}) << " MB\n";
-  std::cout << "  nothing cut, size kept:     " << with({}, {out, jpeg}) << " MB\n";
+  std::cout << "  cut 8, scaled to 1920 wide: " << peak(cut8, {"--width=1920", out, jpeg}) << " MB\n";
+  std::cout << "  cut 8, size kept:           " << peak(cut8, {out, jpeg}) << " MB\n";
+  std::cout << "  nothing cut, size kept:     " << peak({}, {out, jpeg}) << " MB\n";
 }
 
 }  // namespace

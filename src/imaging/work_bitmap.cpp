@@ -166,7 +166,8 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
                         bool keepPixels, StorageRoom room) {
   CheckSize(width, height);
   const std::ptrdiff_t stride = PaddedRowBytes(width, format);
-  const PixelFormat roomFormat = room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;
+  const PixelFormat roomFormat =
+      room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;
   const std::size_t storageBytes =
       std::size_t(std::max(stride, PaddedRowBytes(width, roomFormat))) * std::size_t(height);
   PixelBuffer data;

@@ -25,9 +25,9 @@ enum class InitialPixels {
 
 // How much storage a raster gets when it is given a size.
 enum class StorageRoom {
-  Exact,           // its own pixels only
-  ForDeviceFormat, // enough for the same size in the device format, so that a 24-bit
-                   // raster becomes one in place; pages never touched take no memory
+  Exact,            // its own pixels only
+  ForDeviceFormat,  // enough for the same size in the device format, so that a 24-bit
+                    // raster becomes one in place; pages never touched take no memory
 };
 
 int BytesPerPixel(PixelFormat format);
