@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "imaging/file_system.h"
@@ -26,7 +27,12 @@ std::vector<std::uint8_t> ReadSourceBytes(const std::string& path) {
   if (!stream) ThrowCannotOpen(path, SystemReason());
   const std::streamoff size = stream.tellg();
   if (size < 0) ThrowCannotOpen(path, SystemReason());
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw ImageError("Not enough memory to read \"" + path + "\"");
+  }
   stream.seekg(0);
   if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) {
     ThrowCannotOpen(path, SystemReason());

@@ -6,7 +6,8 @@
 
 namespace crovanta {
 
-// Raises ImageError 'Cannot open file "<path>". <reason>' when the file cannot be read.
+// Raises ImageError 'Cannot open file "<path>". <reason>' when the file cannot be read,
+// and 'Not enough memory to read "<path>"' when it is too large to hold.
 std::vector<std::uint8_t> ReadSourceBytes(const std::string& path);
 
 }  // namespace crovanta

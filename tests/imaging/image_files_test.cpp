@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "imaging/bmp_builder.h"
 #include "imaging/image_error.h"
@@ -85,6 +91,47 @@ TEST_F(LoadImageFileTest, DamagedFileRaisesAndLeavesTheBitmapEmpty) {
   EXPECT_TRUE(bitmap.IsEmpty());
   EXPECT_TRUE(notifier.messages.empty());
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Caps this process's address space a little above what it uses now, so that
+// reading a file far larger than the cap fails for want of memory on any machine.
+class AddressSpaceCap {
+ public:
+  AddressSpaceCap() {
+    getrlimit(RLIMIT_AS, &saved_);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit capped = saved_;
+    capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+    setrlimit(RLIMIT_AS, &capped);
+  }
+  ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
+  AddressSpaceCap(const AddressSpaceCap&) = delete;
+  AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(LoadImageFileTest, FileTooLargeForMemoryIsAClearError) {
+  for (const char* name : {"huge.png", "huge.jpg", "huge.gif"}) {
+    // Sparse: it takes no room on the disk.
+    testing::WriteBytes(folder / name, {});
+    std::filesystem::resize_file(folder / name, std::uintmax_t{4} << 30);
+    std::string text;
+    {
+      AddressSpaceCap cap;
+      try {
+        LoadImageFile(folder / name, bitmap, notifier);
+      } catch (const ImageError& error) {
+        text = error.what();
+      }
+    }
+    EXPECT_EQ(text, "Not enough memory to read \"" + folder / name + "\"") << name;
+    EXPECT_TRUE(bitmap.IsEmpty());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace crovanta
