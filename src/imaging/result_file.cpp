@@ -14,9 +14,13 @@ namespace {
 
 std::string Reason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
+// A short name of its own in the target's folder: the rename that puts the
+// result in place stays within one file system, and a target whose name is
+// already as long as the system allows still gets a temporary file.
 std::string TempNameBeside(const std::string& path) {
   static std::mt19937_64 generator{std::random_device{}()};
-  return path + ".part-" + std::to_string(generator() % 1000000000);
+  const std::filesystem::path name(".crovanta-" + std::to_string(generator() % 1000000000) + ".part");
+  return Utf8FromPath(PathFromUtf8(path).parent_path() / name);
 }
 
 }  // namespace

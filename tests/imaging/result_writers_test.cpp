@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
+#include "imaging/bmp_file.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/image_error.h"
 #include "imaging/jpeg_file.h"
@@ -85,9 +86,18 @@ TEST_P(ResultWriterTest, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart
   EXPECT_EQ(FilesInFolder(), 1) << "a part of the result was left behind";
 }
 
+TEST_P(ResultWriterTest, NameAsLongAsTheSystemTakesIsWritten) {
+  // 255 bytes is the longest file name most file systems hold.
+  const std::string path = Result(std::string(255 - std::string(GetParam().extension).size(), 'n'));
+  EXPECT_EQ(ErrorOfSaving(GreyPicture(2, 2, {1, 2, 3, 4}), path), "no error");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_EQ(FilesInFolder(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writers, ResultWriterTest,
     ::testing::Values(
+        ResultWriter{"Bmp", SaveBitmapFile, ".bmp", {'B', 'M'}},
         ResultWriter{"Png", SavePngFile, ".png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
         ResultWriter{"Jpeg", SaveJpegFile, ".jpg", {0xFF, 0xD8, 0xFF, 0xE0}}),
     [](const ::testing::TestParamInfo<ResultWriter>& writer) { return std::string(writer.param.name); });
