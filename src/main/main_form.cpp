@@ -196,6 +196,11 @@ void TMainForm::ConnectHandlers() {
                 ProdListSelectItem(ProdList->itemFromIndex(row), true);
             });
           });
+  // Like a list box's caret, the current entry is never missing while the list has rows.
+  connect(FileList->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+    if (FileList->currentRow() < 0)
+      FileList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  });
   FileList->installEventFilter(this);
   FileList->viewport()->installEventFilter(this);
   AdvPanel->installEventFilter(this);

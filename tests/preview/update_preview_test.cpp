@@ -84,6 +84,31 @@ TEST_F(UpdatePreviewTest, ShowsTheEntryWithTheFocusRectangleEvenWhenNothingIsSel
   EXPECT_EQ(ColourAt(image, 6, 6), kWhite);  // not modified
 }
 
+// Rows added by a user have never been clicked; the first one has the focus
+// rectangle all the same, as in a list box.
+enum class AddedBy { Dialog, Drop };
+
+class UntouchedListTest : public UpdatePreviewTest,
+                          public ::testing::WithParamInterface<AddedBy> {};
+
+TEST_P(UntouchedListTest, ShowsTheFirstEntry) {
+  const QStringList paths{Picture("first.bmp", 90, 70), Picture("second.bmp", 100, 50)};
+  if (GetParam() == AddedBy::Dialog)
+    AddThroughDialog(paths);
+  else
+    ASSERT_TRUE(DropFiles(form.get(), paths));
+  PressPreview();
+  ASSERT_NE(PrevForm, nullptr);
+  EXPECT_EQ(Shown(), QSize(90, 70));
+  EXPECT_TRUE(form->FileList->selectedItems().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UntouchedListTest,
+                         ::testing::Values(AddedBy::Dialog, AddedBy::Drop),
+                         [](const auto& added) {
+                           return added.param == AddedBy::Dialog ? "Dialog" : "Drop";
+                         });
+
 struct SettingsCase {
   QString top;
   bool byWidth;
