@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
@@ -94,6 +95,12 @@ void FitLabelsToText(const QWidget* form) {
       place.setWidth(needed);
     label->setGeometry(place);
   }
+}
+
+// Double-click handlers answer the left button only; other buttons' double-clicks do nothing.
+bool IsLeftDoubleClick(const QEvent* event) {
+  return event->type() == QEvent::MouseButtonDblClick &&
+         static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
 
 // A slot that runs a handler inside the error guard, so nothing it throws
@@ -300,7 +307,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == FileList) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     crovanta::RunGuarded(this, [this, key] { FileListKeyDown(key); });
-  } else if (event->type() == QEvent::MouseButtonDblClick) {
+  } else if (IsLeftDoubleClick(event)) {
     if (watched == FileList->viewport())
       crovanta::RunGuarded(this, [this] { FileListDblClick(); });
     else if (watched == AdvPanel)

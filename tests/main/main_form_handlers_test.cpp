@@ -170,5 +170,27 @@ TEST_F(MainFormTest, PreviewOpensOnceAndADoubleClickInTheListBringsItBack) {
   EXPECT_TRUE(PrevForm->isVisible());
 }
 
+// Only the left button double-clicks: the others leave list, panel and products alone.
+class OtherButtonDoubleClickTest : public MainFormTest,
+                                   public ::testing::WithParamInterface<Qt::MouseButton> {};
+
+TEST_P(OtherButtonDoubleClickTest, DoesNothing) {
+  QTreeWidget* products = form->ProdList;
+  const QPoint onFirst = products->visualItemRect(products->topLevelItem(0)).center();
+  products->topLevelItem(0)->setSelected(true);
+  QTest::mouseDClick(products->viewport(), GetParam(), {}, onFirst);
+  QTest::mouseDClick(form->FileList->viewport(), GetParam());
+  QTest::mouseDClick(form->AdvPanel, GetParam(), {}, QPoint(200, 15));
+  EXPECT_TRUE(desktop.openedAddresses.empty());
+  EXPECT_EQ(PrevForm, nullptr);
+  EXPECT_TRUE(form->AdvPanel->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, OtherButtonDoubleClickTest,
+                         ::testing::Values(Qt::RightButton, Qt::MiddleButton),
+                         [](const auto& button) {
+                           return button.param == Qt::RightButton ? "Right" : "Middle";
+                         });
+
 }  // namespace
 }  // namespace crovanta::test
