@@ -25,8 +25,9 @@ struct BmpLayout {
   std::optional<std::uint32_t> dataOffset;           // default: right after the table
 };
 
+// Sizes past 8 bytes are zero-extended (a run of zero fields at once).
 inline void PutLe(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(std::uint8_t(value >> (8 * i)));
+  for (int i = 0; i < size; ++i) bytes.push_back(i < 8 ? std::uint8_t(value >> (8 * i)) : 0);
 }
 
 inline std::vector<std::uint8_t> BuildBmp(const BmpLayout& layout) {

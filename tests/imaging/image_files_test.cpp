@@ -12,6 +12,15 @@
 #include <unistd.h>
 #endif
 
+// The address sanitiser's allocator aborts rather than fail an allocation.
+#if defined(__SANITIZE_ADDRESS__)
+#define CROVANTA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CROVANTA_ASAN 1
+#endif
+#endif
+
 #include "imaging/bmp_builder.h"
 #include "imaging/image_error.h"
 #include "imaging/recording_notifier.h"
@@ -92,7 +101,7 @@ TEST_F(LoadImageFileTest, DamagedFileRaisesAndLeavesTheBitmapEmpty) {
   EXPECT_TRUE(notifier.messages.empty());
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(CROVANTA_ASAN)
 // Caps this process's address space a little above what it uses now, so that
 // reading a file far larger than the cap fails for want of memory on any machine.
 class AddressSpaceCap {
