@@ -60,7 +60,7 @@ void ReadBmpFile(const std::string& path, WorkBitmap& bitmap) {
     }
     bitmap = std::move(picture);
   } catch (const std::bad_alloc&) {
-    throw ImageError("Not enough memory to read \"" + path + "\"");
+    throw SourceTooLargeError(path);
   }
 }
 

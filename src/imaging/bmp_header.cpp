@@ -189,7 +189,7 @@ BmpFileReader::BmpFileReader(const std::string& path)
   if (!stream_ || error) {
     const std::string reason =
         error ? error.message() : std::generic_category().message(errno ? errno : EIO);
-    throw ImageError("Cannot open file \"" + path + "\". " + reason);
+    throw CannotOpenFileError(path, reason);
   }
 }
 

@@ -50,15 +50,10 @@ bool CutFits(const WorkBitmap& picture, const EdgeAmounts& edges) {
   return std::int64_t{edges.left} + edges.right < picture.Width();
 }
 
-[[noreturn]] void ThrowTooLarge(std::int64_t width, std::int64_t height) {
-  throw ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
-                   std::to_string(height) + " pixels");
-}
-
 std::int32_t ToSide(std::int64_t side, std::int64_t width, std::int64_t height) {
   if (side > std::numeric_limits<std::int32_t>::max() ||
       side < std::numeric_limits<std::int32_t>::min()) {
-    ThrowTooLarge(width, height);
+    throw PictureTooLargeError(width, height);
   }
   return std::int32_t(side);
 }

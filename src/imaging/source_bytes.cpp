@@ -11,10 +11,6 @@
 namespace crovanta {
 namespace {
 
-[[noreturn]] void ThrowCannotOpen(const std::string& path, const std::string& reason) {
-  throw ImageError("Cannot open file \"" + path + "\". " + reason);
-}
-
 std::string SystemReason() {
   return errno ? std::generic_category().message(errno) : std::string("Read error");
 }
@@ -24,18 +20,18 @@ std::string SystemReason() {
 std::vector<std::uint8_t> ReadSourceBytes(const std::string& path) {
   errno = 0;
   std::ifstream stream(PathFromUtf8(path), std::ios::binary | std::ios::ate);
-  if (!stream) ThrowCannotOpen(path, SystemReason());
+  if (!stream) throw CannotOpenFileError(path, SystemReason());
   const std::streamoff size = stream.tellg();
-  if (size < 0) ThrowCannotOpen(path, SystemReason());
+  if (size < 0) throw CannotOpenFileError(path, SystemReason());
   std::vector<std::uint8_t> bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    throw ImageError("Not enough memory to read \"" + path + "\"");
+    throw SourceTooLargeError(path);
   }
   stream.seekg(0);
   if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    ThrowCannotOpen(path, SystemReason());
+    throw CannotOpenFileError(path, SystemReason());
   }
   return bytes;
 }

@@ -21,11 +21,6 @@ std::ptrdiff_t PaddedRowBytes(int width, PixelFormat format) {
   return (bytes + 3) & ~std::ptrdiff_t{3};
 }
 
-[[noreturn]] void ThrowTooLarge(int width, int height) {
-  throw ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
-                   std::to_string(height) + " pixels");
-}
-
 void CheckSize(int width, int height) {
   if (width < 0 || height < 0) {
     throw ImageError("Invalid picture size " + std::to_string(width) + " x " +
@@ -33,7 +28,7 @@ void CheckSize(int width, int height) {
   }
   if (width > WorkBitmap::kMaxSide || height > WorkBitmap::kMaxSide ||
       std::int64_t{width} * height > WorkBitmap::kMaxPixels) {
-    ThrowTooLarge(width, height);
+    throw PictureTooLargeError(width, height);
   }
 }
 
@@ -173,7 +168,7 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
   PixelBuffer data;
   if (width > 0 && height > 0) {
     data = AllocatePixels(storageBytes);
-    if (!data) ThrowTooLarge(width, height);
+    if (!data) throw PictureTooLargeError(width, height);
   }
   const int keptWidth = keepPixels && data_ ? std::min(width, width_) : 0;
   const int keptHeight = keepPixels && data_ ? std::min(height, height_) : 0;
