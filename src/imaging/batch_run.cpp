@@ -96,12 +96,10 @@ std::optional<std::string> OutputName(std::string_view entry, const BatchOptions
 
 BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
                      Notifier& notifier, const BatchOptions& options, BatchProgress* progress) {
-  // The list may change while messages are shown; the run goes over the entries it started with.
-  const std::vector<std::string> snapshot = entries;
   BatchReport report;
-  for (std::size_t index = 0; index < snapshot.size(); ++index) {
-    const std::string& entry = snapshot[index];
-    if (progress) progress->EntryStarted(index, snapshot.size(), entry);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const std::string& entry = entries[index];
+    if (progress) progress->EntryStarted(index, entries.size(), entry);
     // The folder comes first, before the entry itself is looked at; a failure
     // shows when the result is written.
     const std::string folder = OutputFolder(entry, options);

@@ -44,8 +44,9 @@ std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchO
 // The result's path, or nothing for a kind that no writer takes.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options = {});
 
-// Runs the batch over a snapshot of the list; an ImageError ends the run at
-// that entry and propagates, the results written before it stay.
+// Runs the batch over the entries, copied by the caller from its list when the
+// run starts (the window's list may change while a message is shown). An
+// ImageError ends the run at that entry and propagates; earlier results stay.
 BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
                      Notifier& notifier, const BatchOptions& options = {},
                      BatchProgress* progress = nullptr);
