@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/batch_run.h"
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

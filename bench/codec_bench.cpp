@@ -31,9 +31,9 @@
 
 #include "codec_bench_inputs.h"
 #include "imaging/cut_and_fit.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
-#include "imaging/source_bytes.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
+#include "imaging/formats/source_bytes.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta::bench {

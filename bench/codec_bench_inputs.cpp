@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "imaging/jpeg_file.h"
+#include "imaging/formats/jpeg_file.h"
 #include "imaging/resample_bilinear.h"
 #include "imaging/work_bitmap.h"
 

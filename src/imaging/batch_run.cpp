@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/bmp_file.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/file_system.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/image_files.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

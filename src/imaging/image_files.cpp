@@ -1,10 +1,10 @@
 #include "imaging/image_files.h"
 
-#include "imaging/bmp_file.h"
 #include "imaging/file_system.h"
-#include "imaging/gif_file.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/gif_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 
 namespace crovanta {
 

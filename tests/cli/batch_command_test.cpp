@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 #include "imaging/temp_folder.h"
 
 namespace crovanta {

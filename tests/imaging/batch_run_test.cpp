@@ -9,10 +9,10 @@
 #include <string>
 
 #include "imaging/bitmap_fixtures.h"
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
 #include "imaging/recording_notifier.h"
 #include "imaging/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // BMP reading for each header kind, depth and compression, the damaged files
 // it must refuse, and the writer's exact bytes.
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_file.h"
 #include "imaging/resample_bilinear.h"
 
 namespace crovanta {

@@ -7,7 +7,7 @@
 
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/gif_file.h"
+#include "imaging/formats/gif_file.h"
 #include "imaging/image_error.h"
 #include "imaging/temp_folder.h"
 

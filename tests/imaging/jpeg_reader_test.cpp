@@ -13,8 +13,8 @@
 
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
+#include "imaging/formats/jpeg_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_file.h"
 #include "imaging/temp_folder.h"
 
 namespace crovanta::testing {

@@ -11,8 +11,8 @@
 
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/image_error.h"
-#include "imaging/png_file.h"
 #include "imaging/temp_folder.h"
 
 namespace crovanta::testing {

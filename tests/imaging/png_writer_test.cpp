@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
-#include "imaging/png_file.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/temp_folder.h"
 
 namespace crovanta::testing {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "imaging/bitmap_fixtures.h"
-#include "imaging/bmp_file.h"
 #include "imaging/codec_fixtures.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
 #include "imaging/temp_folder.h"
 
 namespace crovanta::testing {

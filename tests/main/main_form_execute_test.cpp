@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 #include "main_form_fixture.h"
 
 namespace crovanta::test {

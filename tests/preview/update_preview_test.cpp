@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 #include "main/main_form_fixture.h"
 #include "preview/prev_form.h"
 #include "preview_fixtures.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/formats/jpeg_error_trap.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/source_bytes.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_error_trap.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/source_bytes.h"
 
 namespace crovanta {
 namespace {

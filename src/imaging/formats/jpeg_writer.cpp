@@ -6,10 +6,10 @@
 #include <csetjmp>
 #include <type_traits>
 
+#include "imaging/formats/jpeg_error_trap.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/result_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_error_trap.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/result_file.h"
 
 namespace crovanta {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/bmp_pixels.h"
+#include "imaging/formats/bmp_pixels.h"
 
 #include <algorithm>
 #include <bit>

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/formats/png_file.h"
+#include "imaging/formats/source_bytes.h"
 #include "imaging/image_error.h"
-#include "imaging/png_file.h"
-#include "imaging/source_bytes.h"
 
 namespace crovanta {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/bmp_header.h"
+#include "imaging/formats/bmp_header.h"
 
 #include <algorithm>
 #include <bit>

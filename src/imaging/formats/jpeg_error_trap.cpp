@@ -1,4 +1,4 @@
-#include "imaging/jpeg_error_trap.h"
+#include "imaging/formats/jpeg_error_trap.h"
 
 #include "imaging/image_error.h"
 

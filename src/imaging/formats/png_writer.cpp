@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/formats/png_file.h"
+#include "imaging/formats/result_file.h"
 #include "imaging/image_error.h"
-#include "imaging/png_file.h"
-#include "imaging/result_file.h"
 
 namespace crovanta {
 namespace {

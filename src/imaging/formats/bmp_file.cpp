@@ -1,13 +1,13 @@
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 
 #include <array>
 #include <cstdint>
 #include <new>
 
-#include "imaging/bmp_header.h"
-#include "imaging/bmp_pixels.h"
+#include "imaging/formats/bmp_header.h"
+#include "imaging/formats/bmp_pixels.h"
+#include "imaging/formats/result_file.h"
 #include "imaging/image_error.h"
-#include "imaging/result_file.h"
 
 namespace crovanta {
 namespace {

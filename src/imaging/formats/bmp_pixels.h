@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/bmp_header.h"
+#include "imaging/formats/bmp_header.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

@@ -1,4 +1,4 @@
-#include "imaging/result_file.h"
+#include "imaging/formats/result_file.h"
 
 #include <cerrno>
 #include <cstring>

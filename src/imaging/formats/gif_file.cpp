@@ -1,6 +1,6 @@
 // Reading GIF files with giflib: the first frame alone, drawn at its offsets on
 // a white logical screen; its transparent index stays white.
-#include "imaging/gif_file.h"
+#include "imaging/formats/gif_file.h"
 
 #include <gif_lib.h>
 
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/formats/source_bytes.h"
 #include "imaging/image_error.h"
-#include "imaging/source_bytes.h"
 
 namespace crovanta {
 namespace {

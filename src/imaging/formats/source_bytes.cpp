@@ -1,4 +1,4 @@
-#include "imaging/source_bytes.h"
+#include "imaging/formats/source_bytes.h"
 
 #include <cerrno>
 #include <fstream>
