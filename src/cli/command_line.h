@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imaging/batch_run.h"
-#include "imaging/cut_settings.h"
+#include "imaging/settings_source.h"
 
 namespace crovanta {
 

@@ -8,26 +8,11 @@
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
-#include "imaging/image_files.h"
+#include "imaging/paths.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
 namespace {
-
-#ifdef _WIN32
-constexpr char kPreferredSeparator = '\\';
-#else
-constexpr char kPreferredSeparator = '/';
-#endif
-
-// The separator a folder path already uses ("/", or on Windows also a backslash), so
-// a result path does not mix the two.
-char SeparatorUsedIn(std::string_view folder) {
-  for (auto c = folder.rbegin(); c != folder.rend(); ++c) {
-    if ((*c == '/' || *c == '\\') && IsPathSeparator(*c)) return *c;
-  }
-  return kPreferredSeparator;
-}
 
 // The writer of the output table: BMP and PNG keep their format, the rest become JPEG.
 std::optional<ResultFormat> TableFormat(std::string_view kind) {

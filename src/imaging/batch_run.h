@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/cut_settings.h"
+#include "imaging/notifier.h"
+#include "imaging/settings_source.h"
 
 namespace crovanta {
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "imaging/cut_settings.h"
+#include "imaging/notifier.h"
+#include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

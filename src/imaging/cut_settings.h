@@ -1,33 +1,11 @@
 #pragma once
-// How the image core meets its user: it reads the cut-and-fit settings as the
-// texts the user typed (SettingsSource) and reports the conditions the user must
-// know of (Notifier). The main window answers both with its controls and message
-// boxes, crovanta-batch with its options and standard error.
+// The edge amounts of a cut, read from the texts of the settings.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "imaging/settings_source.h"
+
 namespace crovanta {
-
-enum class ResizeChoice { None, Width, Height };
-enum class SettingField { Top, Bottom, Left, Right, NewValue };
-
-class SettingsSource {
- public:
-  virtual ~SettingsSource() = default;
-  // The text of a field as the user left it ("0" at start for the edges).
-  virtual std::string FieldText(SettingField field) const = 0;
-  virtual ResizeChoice Choice() const = 0;
-  // Cut and fit writes the cut size into an empty "New value" field; it stays for later calls.
-  virtual void SetNewValueText(const std::string& text) = 0;
-};
-
-class Notifier {
- public:
-  virtual ~Notifier() = default;
-  // A modal message with an OK button in the window; one line on standard error in the CLI.
-  virtual void ShowMessage(const std::string& text) = 0;
-};
 
 // The four edge amounts of one call, each a signed 32-bit whole number of pixels.
 struct EdgeAmounts {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "imaging/cut_and_fit.h"
-#include "imaging/cut_settings.h"
+#include "imaging/notifier.h"
+#include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"
 #include "ui_main_form.h"
 

@@ -4,7 +4,8 @@
 // appear in the application's plain message box over the window.
 #include <string>
 
-#include "imaging/cut_settings.h"
+#include "imaging/notifier.h"
+#include "imaging/settings_source.h"
 
 class QWidget;
 class TMainForm;

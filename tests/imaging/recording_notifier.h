@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/cut_settings.h"
+#include "imaging/notifier.h"
 
 namespace crovanta::testing {
 
