@@ -2,7 +2,7 @@
 // the message loop until that window closes. No command line, no settings.
 #include <QApplication>
 
-#include "app/start_up.h"
+#include "desktop/start_up.h"
 #include "main/main_form.h"
 
 int main(int argc, char** argv) {

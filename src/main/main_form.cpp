@@ -13,9 +13,9 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/desktop_services.h"
-#include "app/error_guard.h"
-#include "app/wait_cursor.h"
+#include "desktop/desktop_services.h"
+#include "desktop/error_guard.h"
+#include "desktop/wait_cursor.h"
 #include "imaging/batch_run.h"
 #include "imaging/image_files.h"
 #include "main/list_view_helpers.h"

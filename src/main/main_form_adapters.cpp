@@ -1,6 +1,6 @@
 #include "main/main_form_adapters.h"
 
-#include "app/desktop_services.h"
+#include "desktop/desktop_services.h"
 #include "main/main_form.h"
 
 namespace {

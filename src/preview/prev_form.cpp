@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <exception>
 
-#include "app/error_guard.h"
+#include "desktop/error_guard.h"
 #include "preview/preview_painting.h"
 #include "ui_prev_form.h"
 

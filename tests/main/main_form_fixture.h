@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/desktop_stand_in.h"
-#include "app/test_application.h"
+#include "desktop/desktop_stand_in.h"
+#include "desktop/test_application.h"
 #include "main/main_form.h"
 
 namespace crovanta::test {

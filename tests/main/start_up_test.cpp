@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/desktop_stand_in.h"
-#include "app/test_application.h"
+#include "desktop/desktop_stand_in.h"
+#include "desktop/test_application.h"
 #include "main/main_form.h"
 #include "preview/prev_form.h"
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <ostream>
 
-#include "app/test_application.h"
+#include "desktop/test_application.h"
 #include "preview/preview_painting.h"
 #include "preview_fixtures.h"
 

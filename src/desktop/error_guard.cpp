@@ -1,6 +1,6 @@
-#include "app/error_guard.h"
+#include "desktop/error_guard.h"
 
-#include "app/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace crovanta {
 

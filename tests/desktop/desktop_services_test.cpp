@@ -1,4 +1,4 @@
-#include "app/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/desktop_stand_in.h"
-#include "app/test_application.h"
+#include "desktop/desktop_stand_in.h"
+#include "desktop/test_application.h"
 
 namespace crovanta {
 namespace {

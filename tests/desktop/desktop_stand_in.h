@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace crovanta::test {
 

@@ -1,11 +1,11 @@
-#include "app/error_guard.h"
+#include "desktop/error_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/desktop_stand_in.h"
-#include "app/test_application.h"
+#include "desktop/desktop_stand_in.h"
+#include "desktop/test_application.h"
 
 namespace crovanta {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/app_title.h"
+#include "desktop/app_title.h"
 #include "extensioninfo/open_url_in_browser.h"
 
 namespace crovanta {

@@ -1,8 +1,8 @@
-#include "app/start_up.h"
+#include "desktop/start_up.h"
 
 #include <QApplication>
 
-#include "app/app_title.h"
+#include "desktop/app_title.h"
 
 namespace crovanta {
 

@@ -3,7 +3,7 @@
 // run under QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 
-#include "app/start_up.h"
+#include "desktop/start_up.h"
 
 namespace crovanta::test {
 
