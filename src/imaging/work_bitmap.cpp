@@ -8,10 +8,7 @@
 #include <utility>
 
 #include "imaging/image_error.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "imaging/large_pages.h"
 
 namespace crovanta {
 namespace {
@@ -205,9 +202,7 @@ WorkBitmap::PixelBuffer WorkBitmap::AllocatePixels(std::size_t bytes) {
   const std::size_t alignment = bytes >= 4 * kLargePage ? kLargePage : 64;
   auto* pixels = static_cast<std::uint8_t*>(
       ::operator new[](bytes, std::align_val_t{alignment}, std::nothrow));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (pixels && alignment == kLargePage) madvise(pixels, bytes, MADV_HUGEPAGE);
-#endif
+  if (pixels && alignment == kLargePage) AdviseLargePages(pixels, bytes);
   return PixelBuffer(pixels, PixelBufferFree{alignment});
 }
 

@@ -1,0 +1,13 @@
+// crovanta-batch on Linux: the batch of "Execute" from the command line.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/batch_command.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return crovanta::RunBatchCommand(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+}
