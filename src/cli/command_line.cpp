@@ -24,9 +24,7 @@ std::string CheckedPixelCount(std::string_view option, const std::string& value)
 }
 
 ResultFormat CheckedFormat(const std::string& value) {
-  if (value == "png") return ResultFormat::Png;
-  if (value == "bmp") return ResultFormat::Bmp;
-  if (value == "jpg") return ResultFormat::Jpeg;
+  if (const std::optional<ResultFormat> format = ResultFormatNamed(value)) return *format;
   throw UsageError("--format takes png, bmp or jpg, not \"" + value + "\"");
 }
 

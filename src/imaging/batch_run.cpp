@@ -5,31 +5,20 @@
 
 #include "imaging/cut_and_fit.h"
 #include "imaging/file_system.h"
-#include "imaging/formats/bmp_file.h"
-#include "imaging/formats/jpeg_file.h"
-#include "imaging/formats/png_file.h"
 #include "imaging/paths.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
 namespace {
 
-// The writer of the output table: BMP and PNG keep their format, the rest become JPEG.
+// The format a source's kind is written in when the options choose none.
 std::optional<ResultFormat> TableFormat(std::string_view kind) {
-  if (kind == ".bmp") return ResultFormat::Bmp;
-  if (kind == ".png") return ResultFormat::Png;
-  if (kind == ".jpg" || kind == ".jpeg" || kind == ".gif") return ResultFormat::Jpeg;
-  return std::nullopt;
+  const FileKindEntry* entry = FileKindFor(kind);
+  if (!entry) return std::nullopt;
+  return entry->resultFormat;
 }
 
-std::string_view ExtensionOf(ResultFormat format) {
-  switch (format) {
-    case ResultFormat::Bmp: return ".bmp";
-    case ResultFormat::Png: return ".png";
-    case ResultFormat::Jpeg: break;
-  }
-  return ".jpg";
-}
+std::string_view ExtensionOf(ResultFormat format) { return EntryOfFormat(format).extensions.front(); }
 
 // A JPEG result always gets the lower-case ".jpg"; a BMP or PNG source written
 // in its own format keeps its name, letter case and all.
@@ -44,11 +33,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void WriteResult(const WorkBitmap& bitmap, ResultFormat format, const std::string& path) {
-  switch (format) {
-    case ResultFormat::Bmp: SaveBitmapFile(bitmap, path); return;
-    case ResultFormat::Png: SavePngFile(bitmap, path); return;
-    case ResultFormat::Jpeg: SaveJpegFile(bitmap, path); return;
-  }
+  EntryOfFormat(format).write(bitmap, path);
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/file_kinds.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 
 namespace crovanta {
-
-enum class ResultFormat { Bmp, Png, Jpeg };
 
 struct BatchOptions {
   // Replaces the writer and extension that the source's kind selects.

@@ -17,6 +17,7 @@
 #include "desktop/error_guard.h"
 #include "desktop/wait_cursor.h"
 #include "imaging/batch_run.h"
+#include "imaging/file_kinds.h"
 #include "imaging/image_files.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"
@@ -39,16 +40,26 @@ constexpr int kFileListRowHeight = 13;
 constexpr int kProductAddressRole = Qt::UserRole;
 constexpr int kProductColumnWidth = 330;
 
+QString Latin1Text(std::string_view text) {
+  return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// "All" with every kind's patterns first, then one entry per kind of the image core's table.
+QList<crovanta::FileFilter> MakeOpenDialogFilters() {
+  QList<crovanta::FileFilter> filters{{}};
+  for (const crovanta::FileKindEntry& kind : crovanta::FileKinds()) {
+    QStringList patterns;
+    for (const std::string_view extension : kind.extensions)
+      patterns << QStringLiteral("*") + Latin1Text(extension);
+    filters.front().patterns << patterns;
+    filters.append({Latin1Text(kind.filterText), patterns});
+  }
+  filters.front().shown = QStringLiteral("All (") + filters.front().patterns.join(u';') + u')';
+  return filters;
+}
+
 const QList<crovanta::FileFilter>& OpenDialogFilters() {
-  static const QList<crovanta::FileFilter> filters{
-      {QStringLiteral("All (*.jpg;*.jpeg;*.png;*.bmp;*.gif)"),
-       {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
-        QStringLiteral("*.bmp"), QStringLiteral("*.gif")}},
-      {QStringLiteral("JPEG (*.jpg)"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
-      {QStringLiteral("Portable Network Graphics (*.png)"), {QStringLiteral("*.png")}},
-      {QStringLiteral("Bitmap (*.bmp)"), {QStringLiteral("*.bmp")}},
-      {QStringLiteral("Graphics Interchange Format (*.gif)"), {QStringLiteral("*.gif")}},
-  };
+  static const QList<crovanta::FileFilter> filters = MakeOpenDialogFilters();
   return filters;
 }
 

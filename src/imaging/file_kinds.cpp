@@ -1,0 +1,58 @@
+#include "imaging/file_kinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/gif_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
+
+namespace crovanta {
+namespace {
+
+constexpr std::array<std::string_view, 2> kJpegExtensions{".jpg", ".jpeg"};
+constexpr std::array<std::string_view, 1> kPngExtensions{".png"};
+constexpr std::array<std::string_view, 1> kBmpExtensions{".bmp"};
+constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
+
+// BMP and PNG results keep their source's format; JPEG and GIF sources become JPEG.
+const std::array<FileKindEntry, 4> kFileKinds{{
+    {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
+     SaveJpegFile},
+    {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
+     ResultFormat::Png, "png", SavePngFile},
+    {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",
+     SaveBitmapFile},
+    {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
+     std::nullopt, "", nullptr},
+}};
+
+}  // namespace
+
+std::span<const FileKindEntry> FileKinds() { return kFileKinds; }
+
+const FileKindEntry* FileKindFor(std::string_view kind) {
+  for (const FileKindEntry& entry : kFileKinds) {
+    if (std::ranges::find(entry.extensions, kind) != entry.extensions.end()) return &entry;
+  }
+  return nullptr;
+}
+
+const FileKindEntry& EntryOfFormat(ResultFormat format) {
+  for (const FileKindEntry& entry : kFileKinds) {
+    if (entry.ownFormat == format) return entry;
+  }
+  // Every result format has its entry; the table above is the only place to break that.
+  std::abort();
+}
+
+std::optional<ResultFormat> ResultFormatNamed(std::string_view name) {
+  for (const FileKindEntry& entry : kFileKinds) {
+    if (entry.ownFormat && entry.formatName == name) return entry.ownFormat;
+  }
+  return std::nullopt;
+}
+
+}  // namespace crovanta

@@ -1,0 +1,47 @@
+#pragma once
+// The one table of the image file kinds the program knows: how each is read
+// and written, the names it is recognised by and how the open dialog offers
+// it. Reading, the batch's result names, crovanta-batch --format and the main
+// window's filter list all come from here, so a new kind is one more entry.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "imaging/work_bitmap.h"
+
+namespace crovanta {
+
+// The formats results are written in.
+enum class ResultFormat { Bmp, Png, Jpeg };
+
+struct FileKindEntry {
+  using Reader = void (*)(const std::string& path, WorkBitmap& bitmap);
+  using Writer = void (*)(const WorkBitmap& bitmap, const std::string& path);
+
+  // The extensions a source of this kind is recognised by, lower case; the
+  // first is also the extension of results written in this kind's format.
+  std::span<const std::string_view> extensions;
+  // The open dialog's entry for the kind; its patterns are the extensions.
+  std::string_view filterText;
+  Reader read;
+  // The format a source of this kind is written in when no other is chosen.
+  ResultFormat resultFormat;
+  // A kind that is a result format itself: which one, its name for
+  // crovanta-batch --format, and its writer. Empty for a read-only kind.
+  std::optional<ResultFormat> ownFormat;
+  std::string_view formatName;
+  Writer write;
+};
+
+// Every kind, in the order the open dialog offers them.
+std::span<const FileKindEntry> FileKinds();
+
+// The entry whose extensions hold kind (as FileKind gives it), or none.
+const FileKindEntry* FileKindFor(std::string_view kind);
+// The entry that is the given result format itself.
+const FileKindEntry& EntryOfFormat(ResultFormat format);
+// The result format crovanta-batch --format knows by this name, or none.
+std::optional<ResultFormat> ResultFormatNamed(std::string_view name);
+
+}  // namespace crovanta
