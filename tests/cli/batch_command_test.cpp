@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/temp_folder.h"
 #include "imaging/formats/bmp_file.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta {
 namespace {

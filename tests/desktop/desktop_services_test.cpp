@@ -6,14 +6,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "desktop/desktop_stand_in.h"
-#include "desktop/test_application.h"
+#include "common/desktop_stand_in.h"
+#include "common/test_application.h"
 
 namespace crovanta {
 namespace {
 
 TEST(MessageBoxesTest, PlainAndErrorBoxesCarryTheTitleAnOkButtonAndTheTextAsItIs) {
-  test::TestApplication();
+  testing::TestApplication();
   const QString text = QStringLiteral("File type not supported: \"<b>/tmp/scan.tif</b>\"");
   const auto plain = MakeMessageBox(nullptr, text);
   const auto error = MakeErrorBox(nullptr, text);
@@ -28,7 +28,7 @@ TEST(MessageBoxesTest, PlainAndErrorBoxesCarryTheTitleAnOkButtonAndTheTextAsItIs
 }
 
 TEST(OpenFileDialogTest, ShowsEachFilterByItsOwnTextAndChoosesSeveralExistingFiles) {
-  test::TestApplication();
+  testing::TestApplication();
   const QList<FileFilter> filters{
       {"All (*.jpg;*.jpeg;*.png)", {"*.jpg", "*.jpeg", "*.png"}},
       {"JPEG (*.jpg)", {"*.jpg", "*.jpeg"}},
@@ -51,10 +51,10 @@ TEST(OpenFileDialogTest, ShowsEachFilterByItsOwnTextAndChoosesSeveralExistingFil
 TEST(DesktopServicesTest, AStandInAnswersWhileInstalledAndTheFormerServicesReturnAfter) {
   DesktopServices& real = Desktop();
   {
-    test::DesktopStandIn outer;
+    testing::DesktopStandIn outer;
     EXPECT_EQ(&Desktop(), &outer);
     {
-      test::DesktopStandIn inner;
+      testing::DesktopStandIn inner;
       EXPECT_EQ(&Desktop(), &inner);
     }
     EXPECT_EQ(&Desktop(), &outer);

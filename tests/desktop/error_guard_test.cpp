@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "desktop/desktop_stand_in.h"
-#include "desktop/test_application.h"
+#include "common/desktop_stand_in.h"
+#include "common/test_application.h"
 
 namespace crovanta {
 namespace {
@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FullStopCase{u"", u""}));
 
 TEST(RunGuardedTest, ShowsWhatTheWorkThrowsAndLetsNothingEscape) {
-  test::TestApplication();
-  test::DesktopStandIn desktop;
+  testing::TestApplication();
+  testing::DesktopStandIn desktop;
   bool rest = false;
   RunGuarded(nullptr, [] { throw std::runtime_error("Bitmap image is not valid"); });
   RunGuarded(nullptr, [] { throw 7; });
@@ -49,8 +49,8 @@ TEST(RunGuardedTest, ShowsWhatTheWorkThrowsAndLetsNothingEscape) {
 }
 
 TEST(RunGuardedTest, AFailingErrorBoxDoesNotEscapeEither) {
-  test::TestApplication();
-  test::DesktopStandIn desktop;
+  testing::TestApplication();
+  testing::DesktopStandIn desktop;
   desktop.onBox = [] { throw std::bad_alloc(); };
   EXPECT_NO_THROW(RunGuarded(nullptr, [] { throw std::runtime_error("first"); }));
   EXPECT_EQ(desktop.errors, QStringList({"first."}));

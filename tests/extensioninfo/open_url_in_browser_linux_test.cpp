@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/temp_folder.h"
+
 namespace crovanta {
 namespace {
 
@@ -25,15 +27,11 @@ const std::string kAddress =
 class OpenUrlInBrowserLinuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "crovanta-browser-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     for (const char* folder : {"data/applications", "data-dirs", "config", "config-dirs", "home",
                                "browser bin"}) {
       fs::create_directories(root_ / folder);
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // A desktop entry for the recording browser, handling `mimeType`, and made
   // the default for HTML files when `makeDefault`.
@@ -83,7 +81,8 @@ class OpenUrlInBrowserLinuxTest : public ::testing::Test {
 
   fs::path RecordFile() const { return root_ / "arguments"; }
 
-  fs::path root_;
+  testing::TempFolder temp_;
+  const fs::path root_ = temp_.Path();
 };
 
 TEST_F(OpenUrlInBrowserLinuxTest, AddressArrivesWholeAsOneArgument) {

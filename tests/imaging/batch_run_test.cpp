@@ -8,13 +8,13 @@
 #include <map>
 #include <string>
 
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/image_error.h"
-#include "imaging/recording_notifier.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/bmp_builder.h"
 #include "imaging/image_error.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
@@ -307,14 +308,10 @@ TEST(ReadEdgeAmounts, CountsWhatIsNotAThirtyTwoBitWholeNumberAsZero) {
 // The whole call on files: existence, the reader's verdict, the source size.
 class CutAndFitFileTest : public CutAndFitTest {
  protected:
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("crovanta_cut_and_fit_" + std::to_string(std::random_device()()));
+  testing::TempFolder folder;
   SourceSize source{-1, -1};
 
-  void SetUp() override { std::filesystem::create_directories(folder); }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::string PathOf(const std::string& name) const { return (folder / name).string(); }
+  std::string PathOf(const std::string& name) const { return folder / name; }
 };
 
 TEST_F(CutAndFitFileTest, ReadsCutsAndReportsTheSourceSize) {
@@ -363,7 +360,7 @@ TEST_F(CutAndFitFileTest, RefusedEdgesKeepTheSourceSize) {
 }
 
 TEST_F(CutAndFitFileTest, ProducesNothingWithoutAPictureAndLeavesTheFieldAlone) {
-  std::filesystem::create_directories(folder / "folder.bmp");
+  std::filesystem::create_directories(folder.Path() / "folder.bmp");
   SaveBitmapFile(Picture(4, 4), PathOf("picture.tif"));
   settings.Resize(ResizeChoice::Width, "");
   for (const char* name : {"missing.bmp", "folder.bmp", "picture.tif"}) {

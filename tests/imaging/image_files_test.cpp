@@ -21,10 +21,10 @@
 #endif
 #endif
 
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
 #include "imaging/bmp_builder.h"
 #include "imaging/image_error.h"
-#include "imaging/recording_notifier.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta {
 namespace {

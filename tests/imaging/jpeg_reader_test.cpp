@@ -11,11 +11,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/image_error.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <jpeglib.h>
 
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/image_error.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <jpeglib.h>
 
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/image_files.h"
-#include "imaging/recording_notifier.h"
-#include "imaging/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {

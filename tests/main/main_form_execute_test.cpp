@@ -3,20 +3,19 @@
 // run, also when an error ends it.
 #include <QCursor>
 #include <QFile>
-#include <QTemporaryDir>
 #include <optional>
 
 #include "imaging/formats/bmp_file.h"
 #include "main_form_fixture.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 class ExecuteTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(std::filesystem::is_directory(folder.Path()));
     // While a box is up the run is still going: record what the user sees then.
     desktop.onBox = [this] {
       startEnabledAtBox.push_back(form->StartBt->isEnabled());
@@ -29,20 +28,20 @@ class ExecuteTest : public MainFormTest {
     WorkBitmap bitmap;
     bitmap.SetWidth(width);
     bitmap.SetHeight(height);
-    const QString path = folder.filePath(name);
+    const QString path = PathIn(folder, name);
     SaveBitmapFile(bitmap, path.toStdString());
     return path;
   }
 
   QString Junk(const QString& name) {
-    const QString path = folder.filePath(name);
+    const QString path = PathIn(folder, name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("BM not a picture at all");
     return path;
   }
 
-  QString Result(const QString& name) const { return folder.filePath("new files/" + name); }
+  QString Result(const QString& name) const { return PathIn(folder, "new files/" + name); }
 
   static QSize SizeOf(const QString& path) {
     WorkBitmap bitmap;
@@ -52,15 +51,15 @@ class ExecuteTest : public MainFormTest {
 
   void Execute() { QTest::mouseClick(form->StartBt, Qt::LeftButton); }
 
-  QTemporaryDir folder;
+  TempFolder folder;
   std::vector<bool> startEnabledAtBox;
   std::vector<std::optional<Qt::CursorShape>> cursorAtBox;
 };
 
 TEST_F(ExecuteTest, WritesEveryResultAndFillsNewValueFromTheFirstPicture) {
-  const QString unsupported = folder.filePath("scan.tif");
+  const QString unsupported = PathIn(folder, "scan.tif");
   QFile(unsupported).open(QIODevice::WriteOnly);
-  AddThroughDialog({Bitmap("a.bmp", 40, 30), unsupported, folder.filePath("gone.bmp"),
+  AddThroughDialog({Bitmap("a.bmp", 40, 30), unsupported, PathIn(folder, "gone.bmp"),
                     Bitmap("b.bmp", 60, 30)});
   form->LeftEdit->setText("4");
   form->RightEdit->setText("6");
@@ -120,4 +119,4 @@ TEST_F(ExecuteTest, AnErrorEndsTheRunInTheErrorBoxWithButtonAndCursorBack) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

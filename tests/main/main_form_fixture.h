@@ -9,11 +9,11 @@
 #include <QUrl>
 #include <memory>
 
-#include "desktop/desktop_stand_in.h"
-#include "desktop/test_application.h"
+#include "common/desktop_stand_in.h"
+#include "common/test_application.h"
 #include "main/main_form.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -54,4 +54,4 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

@@ -2,12 +2,11 @@
 // drops and double-clicks on the real window, the dialogs answered by a stand-in.
 #include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include "main_form_fixture.h"
 #include "preview/prev_form.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 TEST_F(MainFormTest, AddAppendsTheChosenFilesInOrderAndAppliesTheButtonRule) {
@@ -72,14 +71,15 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectionOrWithNoneEverything) {
 }
 
 TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString photo = folder.filePath("photo.png");
-  const QString other = folder.filePath("notes.txt");
+  TempFolder folder;
+  ASSERT_TRUE(std::filesystem::is_directory(folder.Path()));
+  const QString photo = PathIn(folder, "photo.png");
+  const QString other = PathIn(folder, "notes.txt");
   AddThroughDialog({photo});
   // Dropped on the list, the drop reaches the window.
-  EXPECT_TRUE(DropFiles(form->FileList->viewport(), {photo, folder.path(), other + " \t", photo}));
-  EXPECT_EQ(Rows(), QStringList({photo, photo, folder.path(), other, photo}));
+  const QString folderPath = QtPath(folder.Path());
+  EXPECT_TRUE(DropFiles(form->FileList->viewport(), {photo, folderPath, other + " \t", photo}));
+  EXPECT_EQ(Rows(), QStringList({photo, photo, folderPath, other, photo}));
   EXPECT_TRUE(form->StartBt->isEnabled());
 }
 
@@ -193,4 +193,4 @@ INSTANTIATE_TEST_SUITE_P(Buttons, OtherButtonDoubleClickTest,
                          });
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

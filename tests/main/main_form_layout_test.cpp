@@ -9,7 +9,7 @@
 
 #include "main_form_fixture.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 struct Place {
@@ -209,4 +209,4 @@ TEST_F(MainFormTest, GrowingTheWindowKeepsTheLayoutRules) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

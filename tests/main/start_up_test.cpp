@@ -6,12 +6,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "desktop/desktop_stand_in.h"
-#include "desktop/test_application.h"
+#include "common/desktop_stand_in.h"
+#include "common/test_application.h"
 #include "main/main_form.h"
 #include "preview/prev_form.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 TEST(StartUpTest, ClosingTheMainWindowEndsTheProgramAndItsOwnedWindows) {
@@ -35,4 +35,4 @@ TEST(StartUpTest, ClosingTheMainWindowEndsTheProgramAndItsOwnedWindows) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

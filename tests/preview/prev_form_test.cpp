@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <ostream>
 
-#include "desktop/test_application.h"
+#include "common/preview_fixtures.h"
+#include "common/test_application.h"
 #include "preview/preview_painting.h"
-#include "preview_fixtures.h"
 
-namespace crovanta::preview_test {
+namespace crovanta::testing {
 namespace {
 
 using preview::ChooseCaption;
@@ -43,7 +43,7 @@ class PreviewWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  QApplication& app_ = test::TestApplication();
+  QApplication& app_ = testing::TestApplication();
   QWidget owner_;
 };
 
@@ -204,7 +204,7 @@ TEST_F(PreviewWindowTest, ClosingDestroysTheWindowAndClearsPrevForm) {
 }
 
 TEST(PreviewOwnerTest, GoesWithItsOwner) {
-  test::TestApplication();
+  testing::TestApplication();
   auto owner = std::make_unique<QWidget>();
   PrevForm = new TPrevForm(owner.get());
   owner.reset();
@@ -230,4 +230,4 @@ TEST_F(PreviewWindowTest, RefreshEventRepaintsBeforeItsHandlerReturns) {
 }
 
 }  // namespace
-}  // namespace crovanta::preview_test
+}  // namespace crovanta::testing

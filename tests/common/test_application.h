@@ -2,10 +2,13 @@
 // The one QApplication that window tests need, made on first use; the tests
 // run under QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QString>
+#include <filesystem>
 
+#include "common/temp_folder.h"
 #include "desktop/start_up.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 
 inline QApplication& TestApplication() {
   static int argc = 1;
@@ -19,4 +22,14 @@ inline QApplication& TestApplication() {
   return *application;
 }
 
-}  // namespace crovanta::test
+// A path as the windows take it.
+inline QString QtPath(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
+// The path of name inside a temporary folder, as the windows take it.
+inline QString PathIn(const TempFolder& folder, const QString& name) {
+  return QtPath(folder.Path() / name.toStdU16String());
+}
+
+}  // namespace crovanta::testing

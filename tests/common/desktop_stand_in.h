@@ -10,7 +10,7 @@
 
 #include "desktop/desktop_services.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 
 class DesktopStandIn : public DesktopServices {
  public:
@@ -46,4 +46,4 @@ class DesktopStandIn : public DesktopServices {
   ScopedDesktopServices installed_;
 };
 
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

@@ -9,7 +9,7 @@
 
 #include "imaging/work_bitmap.h"
 
-namespace crovanta::preview_test {
+namespace crovanta::testing {
 
 inline WorkBitmap SolidPicture(int width, int height, QColor colour) {
   WorkBitmap picture;
@@ -48,4 +48,4 @@ inline QRect BoundsOf(const QImage& image, QColor colour) {
   return BoundsOf(image, [colour](QColor pixel) { return pixel == colour; });
 }
 
-}  // namespace crovanta::preview_test
+}  // namespace crovanta::testing

@@ -2,20 +2,15 @@
 // settings make of it, and what files that yield nothing or fail leave behind.
 #include <QFile>
 #include <QPointer>
-#include <QTemporaryDir>
 
+#include "common/preview_fixtures.h"
 #include "imaging/formats/bmp_file.h"
-#include "main/main_form_fixture.h"
+#include "main_form_fixture.h"
 #include "preview/prev_form.h"
-#include "preview_fixtures.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
-using preview_test::BoundsOf;
-using preview_test::ColourAt;
-using preview_test::Render;
-using preview_test::SolidPicture;
 
 const QColor kPicture{255, 0, 0};
 const QColor kYellow{255, 255, 0};
@@ -36,18 +31,18 @@ class UpdatePreviewTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(std::filesystem::is_directory(folder_.Path()));
   }
 
   // A BMP source of the given size in a single colour; returns its path.
   QString Picture(const QString& name, int width, int height) {
-    const QString path = folder_.filePath(name);
+    const QString path = PathIn(folder_, name);
     SaveBitmapFile(SolidPicture(width, height, kPicture), path.toStdString());
     return path;
   }
 
   QString FileWith(const QString& name, const QByteArray& bytes) {
-    const QString path = folder_.filePath(name);
+    const QString path = PathIn(folder_, name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -68,7 +63,7 @@ class UpdatePreviewTest : public MainFormTest {
   QSize Shown() const { return {PrevForm->Bmp->Width(), PrevForm->Bmp->Height()}; }
   QSize Source() const { return {PrevForm->OrigWid, PrevForm->OrigHei}; }
 
-  QTemporaryDir folder_;
+  TempFolder folder_;
 };
 
 TEST_F(UpdatePreviewTest, ShowsTheEntryWithTheFocusRectangleEvenWhenNothingIsSelected) {
@@ -177,7 +172,7 @@ TEST_P(NothingProducedTest, ToldWhyThenNoImageSelected) {
   PrevForm->installEventFilter(&counter);
 
   switch (c.entry) {
-    case Entry::Missing: MakeCurrent(folder_.filePath("gone.bmp")); break;
+    case Entry::Missing: MakeCurrent(PathIn(folder_, "gone.bmp")); break;
     case Entry::Text: MakeCurrent(FileWith("notes.txt", "just text")); break;
     case Entry::Picture80x60: MakeCurrent(Picture("photo.bmp", 80, 60)); break;
   }
@@ -245,4 +240,4 @@ TEST_F(UpdatePreviewTest, AfterClosingANewWindowShowsTheCurrentResult) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing
