@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   xvfb xauth fonts-dejavu-core
+  clang ccache
 )
 
 missing=()

@@ -18,13 +18,13 @@
 #include "desktop/wait_cursor.h"
 #include "imaging/batch_run.h"
 #include "imaging/file_kinds.h"
-#include "imaging/image_files.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"
 #include "main/main_glyphs.h"
 #include "main/product_list.h"
 #include "main/proportional_place.h"
 #include "preview/prev_form.h"
+#include "ui_main_form.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -127,22 +127,45 @@ TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::TMainForm>()),
       settings_(std::make_unique<MainFormSettings>(*this)),
       messages_(std::make_unique<MessageBoxNotifier>(this)) {
-  setupUi(this);
+  ui_->setupUi(this);
+  TakeControls();
   FormCreate();
+}
+
+void TMainForm::TakeControls() {
+  FileList = ui_->FileList;
+  Panel = ui_->Panel;
+  AddBt = ui_->AddBt;
+  DelBt = ui_->DelBt;
+  PrevBt = ui_->PrevBt;
+  AboutBt = ui_->AboutBt;
+  CutGroup = ui_->CutGroup;
+  LeftLabel = ui_->LeftLabel;
+  LeftEdit = ui_->LeftEdit;
+  TopLabel = ui_->TopLabel;
+  TopEdit = ui_->TopEdit;
+  RightLabel = ui_->RightLabel;
+  RightEdit = ui_->RightEdit;
+  BottomLabel = ui_->BottomLabel;
+  BottomEdit = ui_->BottomEdit;
+  ResizeGroup = ui_->ResizeGroup;
+  Label1 = ui_->Label1;
+  WidthRadio = ui_->WidthRadio;
+  HeightRadio = ui_->HeightRadio;
+  ResizeLabel = ui_->ResizeLabel;
+  ResizeEdit = ui_->ResizeEdit;
+  StartBt = ui_->StartBt;
+  AdvPanel = ui_->AdvPanel;
+  AdvCloseBt = ui_->AdvCloseBt;
+  Label17 = ui_->Label17;
+  ProdList = ui_->ProdList;
 }
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
-}
-
-crovanta::SettingsSource& TMainForm::Settings() { return *settings_; }
-
-crovanta::Notifier& TMainForm::Messages() { return *messages_; }
-
-bool TMainForm::LoadImageFile(const std::string& path, crovanta::WorkBitmap& bitmap) {
-  return crovanta::LoadImageFile(path, bitmap, *messages_);
 }
 
 bool TMainForm::CutAndFit(const std::string& path, crovanta::WorkBitmap* output,

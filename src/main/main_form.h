@@ -15,27 +15,59 @@
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"
-#include "ui_main_form.h"
 
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
+namespace Ui {
+class TMainForm;
+}
 
-class TMainForm : public QWidget, public Ui::TMainForm {
+class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  // The controls of main_form.ui.
+  QListWidget* FileList = nullptr;
+  QFrame* Panel = nullptr;
+  QToolButton* AddBt = nullptr;
+  QToolButton* DelBt = nullptr;
+  QToolButton* PrevBt = nullptr;
+  QToolButton* AboutBt = nullptr;
+  QGroupBox* CutGroup = nullptr;
+  QLabel* LeftLabel = nullptr;
+  QLineEdit* LeftEdit = nullptr;
+  QLabel* TopLabel = nullptr;
+  QLineEdit* TopEdit = nullptr;
+  QLabel* RightLabel = nullptr;
+  QLineEdit* RightEdit = nullptr;
+  QLabel* BottomLabel = nullptr;
+  QLineEdit* BottomEdit = nullptr;
+  QGroupBox* ResizeGroup = nullptr;
+  QLabel* Label1 = nullptr;
+  QRadioButton* WidthRadio = nullptr;
+  QRadioButton* HeightRadio = nullptr;
+  QLabel* ResizeLabel = nullptr;
+  QLineEdit* ResizeEdit = nullptr;
+  QToolButton* StartBt = nullptr;
+  QFrame* AdvPanel = nullptr;
+  QToolButton* AdvCloseBt = nullptr;
+  QLabel* Label17 = nullptr;
+  QTreeWidget* ProdList = nullptr;
+
   // The 16 x 16 images of the product rows, one per row in row order.
   QList<QPixmap> ImageList;
 
-  // The window as the image core sees it: its controls are the settings, its
-  // message boxes tell the user.
-  crovanta::SettingsSource& Settings();
-  crovanta::Notifier& Messages();
-
-  // The image core over this window's settings and message boxes.
-  bool LoadImageFile(const std::string& path, crovanta::WorkBitmap& bitmap);
+  // The image core's cut and fit over this window's settings and message boxes.
   bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,
                  crovanta::SourceSize& source);
   // Shows the result for the file list's current entry in PrevForm (update_preview.cpp).
@@ -71,6 +103,9 @@ class TMainForm : public QWidget, public Ui::TMainForm {
   std::vector<std::string> FileListEntries() const;
   void ArrangeControls();
 
+  void TakeControls();
+
+  std::unique_ptr<Ui::TMainForm> ui_;
   std::unique_ptr<crovanta::SettingsSource> settings_;
   std::unique_ptr<crovanta::Notifier> messages_;
 };

@@ -1,5 +1,8 @@
 #include "main/main_form_adapters.h"
 
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include "desktop/desktop_services.h"
 #include "main/main_form.h"
 

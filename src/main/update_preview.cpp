@@ -1,6 +1,7 @@
 // TMainForm::UpdatePreview: puts the result for the file list's current entry
 // into the preview window and asks it to repaint.
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <mutex>
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "common/desktop_stand_in.h"
 #include "common/test_application.h"
