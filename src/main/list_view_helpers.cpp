@@ -9,13 +9,16 @@ QSize FixedRowHeight::sizeHint(const QStyleOptionViewItem& option, const QModelI
   return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
 }
 
-HotTrackedRows::HotTrackedRows(QTreeWidget* list) : QObject(list), list_(list) {
+HotTrackedRows::HotTrackedRows(QTreeWidget* list)
+    : QObject(list), list_(list), viewport_(list->viewport()) {
   list_->setMouseTracking(true);
-  list_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 bool HotTrackedRows::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport()) {
+  // The viewport is compared by the pointer kept at the start: while the list is
+  // being destroyed its viewport still sends events, and the list may no longer be asked.
+  if (watched == viewport_) {
     if (event->type() == QEvent::MouseMove)
       SetHotRow(list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
     else if (event->type() == QEvent::Leave)

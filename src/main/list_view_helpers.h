@@ -28,5 +28,6 @@ class HotTrackedRows final : public QObject {
   void SetHotRow(const QModelIndex& row);
 
   QTreeWidget* list_;
+  QWidget* viewport_;
   QPersistentModelIndex hotRow_;
 };
