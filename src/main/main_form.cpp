@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QUrl>
 
 #include "desktop/desktop_services.h"
@@ -112,6 +113,20 @@ void FitLabelsToText(const QWidget* form) {
 bool IsLeftDoubleClick(const QEvent* event) {
   return event->type() == QEvent::MouseButtonDblClick &&
          static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+// True when a mouse event that reached `panel` happened on the panel itself,
+// not on one of its children that passed it on.
+bool IsOnPanelItself(const QWidget* panel, const QEvent* event) {
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  return panel->childAt(mouse->position().toPoint()) == nullptr;
+}
+
+// Shows a control's hint line by line. A tooltip draws a carriage return as a
+// blank, so the one in DelBt's hint (after its line feed) would indent its
+// second line; the hint itself keeps it.
+void ShowHintLines(QWidget* control, const QPoint& where) {
+  QToolTip::showText(where, QString(control->toolTip()).remove(u'\r'), control);
 }
 
 // A slot that runs a handler inside the error guard, so nothing it throws
@@ -243,6 +258,7 @@ void TMainForm::ConnectHandlers() {
       FileList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   });
   FileList->installEventFilter(this);
+  DelBt->installEventFilter(this);
   FileList->viewport()->installEventFilter(this);
   AdvPanel->installEventFilter(this);
   ProdList->viewport()->installEventFilter(this);
@@ -338,13 +354,17 @@ void TMainForm::WMDropFiles(const QStringList& droppedNames) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched == DelBt) {
+    ShowHintLines(DelBt, static_cast<QHelpEvent*>(event)->globalPos());
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && watched == FileList) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     crovanta::RunGuarded(this, [this, key] { FileListKeyDown(key); });
   } else if (IsLeftDoubleClick(event)) {
     if (watched == FileList->viewport())
       crovanta::RunGuarded(this, [this] { FileListDblClick(); });
-    else if (watched == AdvPanel)
+    else if (watched == AdvPanel && IsOnPanelItself(AdvPanel, event))
       crovanta::RunGuarded(this, [this] { AdvCloseBtClick(); });
     else if (watched == ProdList->viewport())
       crovanta::RunGuarded(this, [this] { ProdListDblClick(); });

@@ -118,6 +118,13 @@ TEST_F(MainFormTest, AdvertisementClosesByItsButtonOrADoubleClickAndStaysClosed)
   EXPECT_FALSE(second.AdvPanel->isVisible());
 }
 
+// Only the panel itself closes on a double-click; its caption passes the
+// double-click on to it and must not.
+TEST_F(MainFormTest, DoubleClickOnTheAdvertisementsCaptionLeavesThePanelOpen) {
+  QTest::mouseDClick(form->Label17, Qt::LeftButton);
+  EXPECT_TRUE(form->AdvPanel->isVisible());
+}
+
 TEST_F(MainFormTest, DoubleClickOnAProductOpensItsAddressAndNothingWithoutSelection) {
   form->ProdListDblClick();
   EXPECT_TRUE(desktop.openedAddresses.empty());
