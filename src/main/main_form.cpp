@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "about/about_form.h"
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
 #include "desktop/wait_cursor.h"
@@ -316,9 +317,12 @@ void TMainForm::FileListKeyDown(int key) {
     DelBtClick();
 }
 
+// A new About window at each press, owned by this window and shown modally; it
+// destroys itself when it is closed.
 void TMainForm::AboutBtClick() {
   QCoreApplication::processEvents();
-  // The About window opens here: a new one each time, owned by this window, shown modally.
+  AboutForm = new TAboutForm(this);
+  AboutForm->exec();
 }
 
 void TMainForm::PrevBtClick() {
