@@ -48,10 +48,18 @@ QString FromCodePage(const std::string& bytes) {
   return QString::fromStdU16String(crovanta::platform::TextFromCodePage(bytes));
 }
 
-// Lets waiting messages run, then opens the address (bytes in the code page).
-void OpenAddress(const std::string& address) {
+// Lets waiting messages run, then composes the address (bytes in the code page)
+// and opens it.
+template <class Compose>
+void OpenAddress(Compose compose) {
   QCoreApplication::processEvents();
+  const std::string address = compose();
   crovanta::Desktop().OpenWebAddress(FromCodePage(address).toStdString());
+}
+
+// An address kept whole among the stored texts.
+auto Stored(std::string_view address) {
+  return [address] { return crovanta::DecodeText(address); };
 }
 
 void AddGlow(QWidget* label) {
@@ -149,22 +157,16 @@ void TAboutForm::SetGlassFrameEnabled(bool enabled) {
   for (QWidget* label : {BalvornLabel, ProdNameLabel}) label->graphicsEffect()->setEnabled(enabled);
 }
 
-void TAboutForm::BalvornLabelClick() {
-  OpenAddress(crovanta::DecodeText(crovanta::stored_texts::kMakerAddress));
-}
+void TAboutForm::BalvornLabelClick() { OpenAddress(Stored(crovanta::stored_texts::kMakerAddress)); }
 
-void TAboutForm::HomeBtClick() {
-  OpenAddress(crovanta::DecodeText(crovanta::stored_texts::kHomePageAddress));
-}
+void TAboutForm::HomeBtClick() { OpenAddress(Stored(crovanta::stored_texts::kHomePageAddress)); }
 
 void TAboutForm::DonateBtClick() {
-  OpenAddress(crovanta::DecodeText(crovanta::stored_texts::kDonationPageAddress));
+  OpenAddress(Stored(crovanta::stored_texts::kDonationPageAddress));
 }
 
 void TAboutForm::ContactBtClick() {
-  QCoreApplication::processEvents();
-  const std::string address = crovanta::about::ContactAddress(crovanta::BuildSupportToken());
-  crovanta::Desktop().OpenWebAddress(FromCodePage(address).toStdString());
+  OpenAddress([] { return crovanta::about::ContactAddress(crovanta::BuildSupportToken()); });
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

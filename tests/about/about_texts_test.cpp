@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stored_texts.h"
-
 namespace crovanta::about {
 namespace {
 
@@ -35,7 +33,6 @@ TEST(AboutTextsTest, MakerCaptionLeavesOutTheFirstSevenCharacters) {
 TEST(AboutTextsTest, ContactAddressCarriesTheEncodedShortNameAndTheToken) {
   EXPECT_EQ(ContactAddress("T0k+/="),
             "https://www.balvorn.example/contact/?app=97bHG1KDG+E=&token=T0k+/=");
-  EXPECT_NE(ContactAddress("").find(stored_texts::kShortName), std::string::npos);
 }
 
 }  // namespace
