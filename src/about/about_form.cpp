@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolButton>
 #include <string>
 
 #include "about/about_glyphs.h"
@@ -16,6 +17,7 @@
 #include "support/stored_texts.h"
 #include "support/support_token.h"
 #include "support/text_codec.h"
+#include "ui_about_form.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -82,8 +84,10 @@ std::int32_t EnableBlurBehind(crovanta::platform::NativeWindow window, bool enab
 
 TAboutForm::TAboutForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setupUi(this);
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::TAboutForm>()) {
+  ui_->setupUi(this);
+  TakeControls();
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(kClientSize);
   SetFonts();
@@ -98,6 +102,20 @@ TAboutForm::TAboutForm(QWidget* owner)
 
 TAboutForm::~TAboutForm() {
   if (AboutForm == this) AboutForm = nullptr;
+}
+
+void TAboutForm::TakeControls() {
+  BakPanel = ui_->BakPanel;
+  InfoLabel = ui_->InfoLabel;
+  IconImage = ui_->IconImage;
+  ContactBt = ui_->ContactBt;
+  HomeBt = ui_->HomeBt;
+  GoldPanel = ui_->GoldPanel;
+  ProdNameLabel = ui_->ProdNameLabel;
+  BakImage = ui_->BakImage;
+  BalvornImage = ui_->BalvornImage;
+  BalvornLabel = ui_->BalvornLabel;
+  DonateBt = ui_->DonateBt;
 }
 
 void TAboutForm::SetFonts() {

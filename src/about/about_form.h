@@ -6,17 +6,37 @@
 // light look. The controls come from about_form.ui and are public members.
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 
 #include "platform/window_composition.h"
-#include "ui_about_form.h"
 
-class TAboutForm : public QDialog, public Ui::TAboutForm {
+class QFrame;
+class QLabel;
+class QToolButton;
+namespace Ui {
+class TAboutForm;
+}
+
+class TAboutForm : public QDialog {
   Q_OBJECT
 
  public:
   // A new window owned by `owner`; it is destroyed when it is closed.
   explicit TAboutForm(QWidget* owner);
   ~TAboutForm() override;
+
+  // The controls of about_form.ui.
+  QFrame* BakPanel = nullptr;
+  QLabel* InfoLabel = nullptr;
+  QLabel* IconImage = nullptr;
+  QToolButton* ContactBt = nullptr;
+  QToolButton* HomeBt = nullptr;
+  QFrame* GoldPanel = nullptr;
+  QLabel* ProdNameLabel = nullptr;
+  QLabel* BakImage = nullptr;
+  QLabel* BalvornImage = nullptr;
+  QLabel* BalvornLabel = nullptr;
+  QToolButton* DonateBt = nullptr;
 
   // The glass frame: off until FormShow finds the blur-behind service.
   struct GlassFrameSettings {
@@ -37,10 +57,13 @@ class TAboutForm : public QDialog, public Ui::TAboutForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TakeControls();
   void SetFonts();
   void SetGlassFrameEnabled(bool enabled);
   void ConnectHandlers();
   void CentreOnScreen();
+
+  std::unique_ptr<Ui::TAboutForm> ui_;
 };
 
 // The About window while one exists, or nullptr.

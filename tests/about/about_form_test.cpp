@@ -4,18 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QGraphicsEffect>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <optional>
 
-#include "desktop/desktop_stand_in.h"
-#include "desktop/test_application.h"
+#include "common/desktop_stand_in.h"
+#include "common/test_application.h"
 #include "composition_stand_in.h"
 #include "support/support_token.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 const QColor kWindowColour(73, 50, 35);
@@ -247,4 +250,4 @@ TEST_F(AboutFormTest, EachLinkOpensItsAddressAfterTheWaitingMessages) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

@@ -6,7 +6,7 @@
 
 #include "platform/window_composition.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 
 struct BlurRequest {
   platform::NativeWindow window;
@@ -38,4 +38,4 @@ class CompositionStandIn : public platform::WindowComposition {
   platform::ScopedComposition installed_;
 };
 
-}  // namespace crovanta::test
+}  // namespace crovanta::testing

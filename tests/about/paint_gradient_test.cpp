@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QLabel>
 
-#include "desktop/test_application.h"
+#include "common/test_application.h"
 
 namespace crovanta {
 namespace {
@@ -43,7 +43,7 @@ TEST(PaintGradientTest, ReadsRedFromTheLowestByte) {
 }
 
 TEST(PaintGradientTest, GivesTheImageControlThePictureAtItsSize) {
-  test::TestApplication();
+  testing::TestApplication();
   QLabel image;
   image.resize(200, 100);
   PaintGradient(0xEFF0F1, 0xA2A7AC, &image);
