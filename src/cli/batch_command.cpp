@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "imaging/batch_run.h"
+#include "version/version.h"
 
 namespace crovanta {
 namespace {
@@ -34,8 +35,6 @@ constexpr const char* kHelp =
     "results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
     "usage error.\n";
-
-constexpr const char* kVersion = "crovanta-batch version 1.0 (build 010000)\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
 // the file it is about. The progress line is redrawn in place and cleared
@@ -105,7 +104,9 @@ int RunBatchCommand(const std::vector<std::string>& arguments, std::ostream& out
   }
   switch (commandLine.action) {
     case CommandAction::Help: out << kHelp; return kAllWritten;
-    case CommandAction::Version: out << kVersion; return kAllWritten;
+    case CommandAction::Version:
+      out << kProgram << ' ' << VersionAndBuild() << '\n';
+      return kAllWritten;
     case CommandAction::Run: break;
   }
   return RunFiles(commandLine, err, errIsTerminal);

@@ -11,8 +11,10 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QUrl>
 
+#include "about/about_form.h"
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
 #include "desktop/wait_cursor.h"
@@ -112,6 +114,20 @@ void FitLabelsToText(const QWidget* form) {
 bool IsLeftDoubleClick(const QEvent* event) {
   return event->type() == QEvent::MouseButtonDblClick &&
          static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+// True when a mouse event that reached `panel` happened on the panel itself,
+// not on one of its children that passed it on.
+bool IsOnPanelItself(const QWidget* panel, const QEvent* event) {
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  return panel->childAt(mouse->position().toPoint()) == nullptr;
+}
+
+// Shows a control's hint line by line. A tooltip draws a carriage return as a
+// blank, so the one in DelBt's hint (after its line feed) would indent its
+// second line; the hint itself keeps it.
+void ShowHintLines(QWidget* control, const QPoint& where) {
+  QToolTip::showText(where, QString(control->toolTip()).remove(u'\r'), control);
 }
 
 // A slot that runs a handler inside the error guard, so nothing it throws
@@ -243,6 +259,7 @@ void TMainForm::ConnectHandlers() {
       FileList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   });
   FileList->installEventFilter(this);
+  DelBt->installEventFilter(this);
   FileList->viewport()->installEventFilter(this);
   AdvPanel->installEventFilter(this);
   ProdList->viewport()->installEventFilter(this);
@@ -300,9 +317,12 @@ void TMainForm::FileListKeyDown(int key) {
     DelBtClick();
 }
 
+// A new About window at each press, owned by this window and shown modally; it
+// destroys itself when it is closed.
 void TMainForm::AboutBtClick() {
   QCoreApplication::processEvents();
-  // The About window opens here: a new one each time, owned by this window, shown modally.
+  AboutForm = new TAboutForm(this);
+  AboutForm->exec();
 }
 
 void TMainForm::PrevBtClick() {
@@ -338,13 +358,17 @@ void TMainForm::WMDropFiles(const QStringList& droppedNames) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched == DelBt) {
+    ShowHintLines(DelBt, static_cast<QHelpEvent*>(event)->globalPos());
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && watched == FileList) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     crovanta::RunGuarded(this, [this, key] { FileListKeyDown(key); });
   } else if (IsLeftDoubleClick(event)) {
     if (watched == FileList->viewport())
       crovanta::RunGuarded(this, [this] { FileListDblClick(); });
-    else if (watched == AdvPanel)
+    else if (watched == AdvPanel && IsOnPanelItself(AdvPanel, event))
       crovanta::RunGuarded(this, [this] { AdvCloseBtClick(); });
     else if (watched == ProdList->viewport())
       crovanta::RunGuarded(this, [this] { ProdListDblClick(); });

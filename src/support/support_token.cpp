@@ -7,6 +7,7 @@
 #include "platform/system_info.h"
 #include "support/stored_texts.h"
 #include "support/text_codec.h"
+#include "version/version.h"
 
 namespace crovanta {
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr std::string_view kFieldEnd = "|";
 constexpr std::string_view kConstantField = "0";
-// The build the About window shows in "version 1.0 (build 010000)".
-constexpr std::string_view kBuildField = "010000";
 constexpr std::string_view kNoName = "<noname>";
 // A name must fit a 15-character buffer with its terminating zero, as on
 // Windows; applied here too so that every system gives the same field.
@@ -55,7 +54,7 @@ std::string BuildSupportRecord(const MachineFacts& facts) {
       DecodeText(stored_texts::kProductWord),
       FormatVolumeSerial(facts.tempVolumeSerial),
       std::string(kConstantField),
-      std::string(kBuildField),
+      std::string(kBuildNumber),
       ComputerNameField(facts.computerName),
   };
   std::string record;

@@ -2,7 +2,9 @@
 // drops and double-clicks on the real window, the dialogs answered by a stand-in.
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 
+#include "about/about_form.h"
 #include "main_form_fixture.h"
 #include "preview/prev_form.h"
 
@@ -116,6 +118,39 @@ TEST_F(MainFormTest, AdvertisementClosesByItsButtonOrADoubleClickAndStaysClosed)
   EXPECT_TRUE(second.AdvPanel->isVisible());
   QTest::mouseDClick(second.AdvPanel, Qt::LeftButton, {}, QPoint(200, 15));
   EXPECT_FALSE(second.AdvPanel->isVisible());
+}
+
+// Only the panel itself closes on a double-click; its caption passes the
+// double-click on to it and must not.
+TEST_F(MainFormTest, DoubleClickOnTheAdvertisementsCaptionLeavesThePanelOpen) {
+  QTest::mouseDClick(form->Label17, Qt::LeftButton);
+  EXPECT_TRUE(form->AdvPanel->isVisible());
+}
+
+// Each press opens a fresh About window, modal and owned by the main window;
+// closing it destroys it.
+TEST_F(MainFormTest, AboutOpensANewModalWindowAtEachPress) {
+  std::vector<QPointer<TAboutForm>> opened;
+  QTimer closer;
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* about = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+    if (about == nullptr) return;
+    closer.stop();
+    opened.push_back(about);
+    EXPECT_EQ(about, AboutForm);
+    EXPECT_EQ(about->parentWidget(), form.get());
+    EXPECT_TRUE(about->isModal());
+    EXPECT_TRUE(about->isVisible());
+    about->close();
+  });
+  for (int press = 0; press < 2; ++press) {
+    closer.start();
+    QTest::mouseClick(form->AboutBt, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), static_cast<std::size_t>(press + 1));
+    EXPECT_TRUE(opened.back().isNull());  // gone once closed
+  }
+  EXPECT_EQ(AboutForm, nullptr);
 }
 
 TEST_F(MainFormTest, DoubleClickOnAProductOpensItsAddressAndNothingWithoutSelection) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QToolTip>
 
 #include "main_form_fixture.h"
 
@@ -125,6 +126,26 @@ TEST_F(MainFormTest, TextsHintsAndStartStatesAreThoseOfTheForm) {
   EXPECT_EQ(form->ProdList->palette().color(QPalette::Base), QColor(245, 245, 250));
   EXPECT_EQ(form->font().family(), "Tahoma");
   EXPECT_EQ(form->font().pixelSize(), 11);
+}
+
+// The group boxes' captions stand on the window's colour, not on a box of their own.
+TEST_F(MainFormTest, GroupCaptionsTakeTheWindowsBackground) {
+  const QImage window = form->grab().toImage();
+  for (const QGroupBox* group : {form->CutGroup, form->ResizeGroup}) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    const QFontMetrics metrics(group->font());
+    // Inside the caption's leading blank, above the frame line.
+    const QPoint inCaption(8 + metrics.horizontalAdvance(u' ') / 2, metrics.height() / 4);
+    EXPECT_EQ(window.pixelColor(group->mapTo(form.get(), inCaption)), QColor(216, 235, 219));
+  }
+}
+
+// A tooltip draws a carriage return as a blank; DelBt's second line starts with "(".
+TEST_F(MainFormTest, RemoveHintShowsAsTwoLines) {
+  QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), form->DelBt->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(form->DelBt, &hover);
+  EXPECT_EQ(QToolTip::text(), "Remove images\n(or press <DEL> key)");
+  QToolTip::hideText();
 }
 
 TEST_F(MainFormTest, EditsTakeDigitsOnly) {
