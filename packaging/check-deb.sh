@@ -32,7 +32,7 @@ fi
 echo "files: as listed"
 
 # lintian ends with a failure on any error; warnings are shown, not fatal.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "lintian: no errors"
 
 appstreamcli validate-tree --no-net "$root" || fail "the installed metadata does not fit together"

@@ -18,12 +18,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.balvorn.example/crovanta/)
 # The dependencies are those of the two programs, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# CPack takes the first line as the synopsis and the rest as the extended text.
+# The extended text below the summary line; CPack indents it. (No double
+# quotes: they do not survive CPack's own configuration file.)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Crovanta cuts a chosen number of pixels off the four edges of BMP, PNG,
+    "Crovanta cuts a chosen number of pixels off the four edges of BMP, PNG,
 JPEG and GIF images and resizes them to a new width or height, many at a
-time. Every result is written into a folder \"new files\" beside its
+time. Every result is written into a folder 'new files' beside its
 source, so the originals stay as they were.
 .
 The package holds the window program crovanta and the command
