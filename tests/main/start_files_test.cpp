@@ -1,17 +1,21 @@
 // The program started with file names lists them as if they had been dropped
 // on its window, after the toolkit has taken its own options out of the
-// command line. The command line is the one the toolkit really parses, so
-// this program makes its QApplication itself.
+// command line. The command line is one the toolkit really parses, so this
+// program makes its QApplication itself instead of the shared test one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 
 #include "desktop/shell_names.h"
 #include "desktop/start_up.h"
 #include "main/main_form.h"
 
-namespace crovanta::test {
+namespace crovanta::testing {
 namespace {
 
 QStringList Rows(const QListWidget& list) {
@@ -21,7 +25,21 @@ QStringList Rows(const QListWidget& list) {
 }
 
 TEST(StartFilesTest, NamesBesideToolkitOptionsAreListedAsADropWouldList) {
-  // The toolkit's options are gone, its values with them; an unknown dash word is a name.
+  char program[] = "crovanta";
+  char platform[] = "-platform";
+  char offscreen[] = "offscreen";
+  char reverse[] = "-reverse";
+  char style[] = "-style";
+  char fusion[] = "fusion";
+  char b[] = "/pics/b.png";
+  char a[] = " a.jpg\t";
+  char folder[] = "/pics";
+  char unknown[] = "-unknown";
+  char* arguments[] = {program, b, platform, offscreen, a, reverse, b, style, fusion, folder, unknown, nullptr};
+  int count = 11;
+  QApplication application(count, arguments);
+  ConfigureApplication(application);
+  // The toolkit's options are gone, their values with them; an unknown dash word is a name.
   EXPECT_EQ(QApplication::arguments().mid(1),
             QStringList({"/pics/b.png", " a.jpg\t", "/pics/b.png", "/pics", "-unknown"}));
 
@@ -40,24 +58,4 @@ TEST(StartFilesTest, NamesBesideToolkitOptionsAreListedAsADropWouldList) {
 }
 
 }  // namespace
-}  // namespace crovanta::test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  static char program[] = "crovanta";
-  static char platform[] = "-platform";
-  static char offscreen[] = "offscreen";
-  static char reverse[] = "-reverse";
-  static char style[] = "-style";
-  static char fusion[] = "fusion";
-  static char b[] = "/pics/b.png";
-  static char a[] = " a.jpg\t";
-  static char folder[] = "/pics";
-  static char unknown[] = "-unknown";
-  static char* arguments[] = {program, b,     platform, offscreen, a,       reverse,
-                              b,       style, fusion,   folder,    unknown, nullptr};
-  int count = 11;
-  QApplication application(count, arguments);
-  crovanta::ConfigureApplication(application);
-  return RUN_ALL_TESTS();
-}
+}  // namespace crovanta::testing
