@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64
   xvfb xauth fonts-dejavu-core
   clang ccache
+  desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
 )
 
 missing=()

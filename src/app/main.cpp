@@ -1,7 +1,10 @@
 // The program's entry point: the application, its title, the main window and
-// the message loop until that window closes. No command line, no settings.
+// the message loop until that window closes. Files named on the command line
+// are listed as if they had been dropped on the window. No settings.
 #include <QApplication>
+#include <QDir>
 
+#include "desktop/shell_names.h"
 #include "desktop/start_up.h"
 #include "main/main_form.h"
 
@@ -12,5 +15,6 @@ int main(int argc, char** argv) {
   crovanta::ConfigureApplication(application);
   TMainForm mainForm;
   mainForm.show();
+  mainForm.WMDropFiles(crovanta::StartFileNames(QApplication::arguments(), QDir::currentPath()));
   return QApplication::exec();
 }

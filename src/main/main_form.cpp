@@ -17,6 +17,7 @@
 #include "about/about_form.h"
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
+#include "desktop/shell_names.h"
 #include "desktop/wait_cursor.h"
 #include "imaging/batch_run.h"
 #include "imaging/file_kinds.h"
@@ -63,15 +64,6 @@ QList<crovanta::FileFilter> MakeOpenDialogFilters() {
 const QList<crovanta::FileFilter>& OpenDialogFilters() {
   static const QList<crovanta::FileFilter> filters = MakeOpenDialogFilters();
   return filters;
-}
-
-// Removes every character of code 32 or lower from both ends of a dropped name.
-QString TrimDroppedName(const QString& name) {
-  qsizetype first = 0;
-  qsizetype end = name.size();
-  while (first < end && name[first].unicode() <= u' ') ++first;
-  while (end > first && name[end - 1].unicode() <= u' ') --end;
-  return name.mid(first, end - first);
 }
 
 QStringList LocalPathsOf(const QMimeData* data) {
@@ -353,7 +345,7 @@ void TMainForm::ProdListSelectItem(QTreeWidgetItem*, bool selected) {
 }
 
 void TMainForm::WMDropFiles(const QStringList& droppedNames) {
-  for (const QString& name : droppedNames) FileList->addItem(TrimDroppedName(name));
+  for (const QString& name : droppedNames) FileList->addItem(crovanta::TrimShellName(name));
   ApplyButtonRule();
 }
 

@@ -19,6 +19,7 @@ TEST(StartUpTest, ClosingTheMainWindowEndsTheProgramAndItsOwnedWindows) {
   TestApplication();
   DesktopStandIn desktop;
   EXPECT_EQ(QApplication::applicationName(), "Crovanta");
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "example.balvorn.Crovanta");
   auto form = std::make_unique<TMainForm>();
   EXPECT_EQ(MainForm, form.get());
   form->show();
