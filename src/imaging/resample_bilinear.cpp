@@ -42,7 +42,7 @@ SourceColumns ColumnTable(int sourceWidth, int destinationWidth, int bytesPerPix
   return columns;
 }
 
-// The first column the vector loop may take: 24-bit reads begin one byte
+// The first column the vector loop may take: 24-bit reads begin two bytes
 // before the pixel, so columns that read a row's first pixel are left out.
 template <int kSourceBytesPerPixel>
 int VectorStart(const SourceColumns& columns, int width) {
@@ -53,13 +53,25 @@ int VectorStart(const SourceColumns& columns, int width) {
   return x;
 }
 
+// The end of the columns the vector loop may take: the last columns of an
+// enlarged picture read the last source pixel twice, with no neighbour pair.
+int VectorEnd(const SourceColumns& columns, int start, int width) {
+  int end = width;
+  while (end > start && columns.rightOffset[std::size_t(end - 1)] ==
+                            columns.leftOffset[std::size_t(end - 1)]) {
+    --end;
+  }
+  return end;
+}
+
 template <int kSourceBytesPerPixel>
-void BlendRow(const SourceRows& rows, const SourceColumns& columns, int vectorStart, int width,
-              std::uint8_t* out) {
+void BlendRow(const SourceRows& rows, const SourceColumns& columns, int vectorStart,
+              int vectorEnd, int width, std::uint8_t* out) {
   int x = 0;
   if (bilinear::VectorLoopAvailable()) {
     bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, 0, vectorStart, out);
-    x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, width, out);
+    x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, vectorEnd,
+                                                          out);
   }
   bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, x, width, out);
 }
@@ -101,6 +113,7 @@ void CheckScalable(int sourceWidth, int sourceHeight, int destinationWidth,
 struct BilinearRowScaler::Columns {
   SourceColumns table;
   int vectorStart = 0;
+  int vectorEnd = 0;
 };
 
 BilinearRowScaler::BilinearRowScaler(int sourceWidth, int sourceHeight, int destinationWidth,
@@ -114,6 +127,7 @@ BilinearRowScaler::BilinearRowScaler(int sourceWidth, int sourceHeight, int dest
   columns_->table = ColumnTable(sourceWidth, destinationWidth, bytesPerPixel);
   columns_->vectorStart = bytesPerPixel == 3 ? VectorStart<3>(columns_->table, destinationWidth)
                                              : VectorStart<4>(columns_->table, destinationWidth);
+  columns_->vectorEnd = VectorEnd(columns_->table, columns_->vectorStart, destinationWidth);
 }
 
 BilinearRowScaler::~BilinearRowScaler() = default;
@@ -130,9 +144,11 @@ void BilinearRowScaler::MakeRow(int y, const std::uint8_t* upper, const std::uin
                                 std::uint8_t* out) const {
   const SourceRows rows{upper, lower, (std::uint32_t(y) * yStep_) & (kOne - 1)};
   if (sourceFormat_ == PixelFormat::Device32) {
-    BlendRow<4>(rows, columns_->table, columns_->vectorStart, destinationWidth_, out);
+    BlendRow<4>(rows, columns_->table, columns_->vectorStart, columns_->vectorEnd,
+                destinationWidth_, out);
   } else {
-    BlendRow<3>(rows, columns_->table, columns_->vectorStart, destinationWidth_, out);
+    BlendRow<3>(rows, columns_->table, columns_->vectorStart, columns_->vectorEnd,
+                destinationWidth_, out);
   }
 }
 
