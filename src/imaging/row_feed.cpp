@@ -30,10 +30,14 @@ class DirectRowFeed final : public RowFeed {
 
 // Row r lives in slot r % slots. The decoding thread fills a slot once the
 // caller no longer holds the row it had; the caller takes rows once decoded.
+// Either side that has to wait sleeps until the other has a batch of rows for
+// it, not just one: on a busy machine every wake-up can cost a time slice.
 class DecodingThreadFeed final : public RowFeed {
  public:
   DecodingThreadFeed(RowSource& source, int queuedRows)
-      : source_(source), slots_(std::size_t(std::max(queuedRows, 3))) {
+      : source_(source),
+        slots_(std::size_t(std::max(queuedRows, 3))),
+        batch_(std::max(1LL, static_cast<long long>(slots_.size()) / 4)) {
     for (std::vector<std::uint8_t>& slot : slots_) slot.resize(source.RowBufferBytes());
     decoder_ = std::thread([this] { Decode(); });
   }
@@ -43,15 +47,22 @@ class DecodingThreadFeed final : public RowFeed {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    roomFreed_.notify_one();
     decoder_.join();
   }
 
   const std::uint8_t* Next() override {
     std::unique_lock<std::mutex> lock(mutex_);
     ++handedOut_;  // the caller now holds this row and the one before it, no longer any earlier
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return decoded_ >= handedOut_ || failure_; });
+    if (decoderWaiting_ && FreeSlots() >= std::min(batch_, source_.Height() - decoded_)) {
+      decoderWaiting_ = false;
+      roomFreed_.notify_one();
+    }
+    if (decoded_ < handedOut_ && !failure_) {
+      rowsWanted_ = std::min(handedOut_ - 1 + batch_, static_cast<long long>(source_.Height()));
+      rowsDecoded_.wait(lock, [this] { return decoded_ >= rowsWanted_ || failure_; });
+      rowsWanted_ = 0;
+    }
     if (decoded_ < handedOut_) std::rethrow_exception(failure_);
     return slots_[std::size_t((handedOut_ - 1) % Slots())].data();
   }
@@ -59,39 +70,42 @@ class DecodingThreadFeed final : public RowFeed {
  private:
   long long Slots() const { return static_cast<long long>(slots_.size()); }
 
-  // The first row the caller may still hold.
-  long long FirstHeld() const { return std::max(0LL, handedOut_ - 2); }
+  // Slots the decoding thread may fill: the caller holds the last two rows it took.
+  long long FreeSlots() const { return std::max(0LL, handedOut_ - 2) + Slots() - decoded_; }
 
   void Decode() {
     try {
       for (long long row = 0; row < source_.Height(); ++row) {
         {
           std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return stopping_ || row < FirstHeld() + Slots(); });
+          if (FreeSlots() == 0) {
+            decoderWaiting_ = true;
+            roomFreed_.wait(lock, [this] { return stopping_ || !decoderWaiting_; });
+          }
           if (stopping_) return;
         }
         source_.ReadRow(slots_[std::size_t(row % Slots())].data());
-        {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          decoded_ = row + 1;
-        }
-        changed_.notify_all();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        decoded_ = row + 1;
+        if (rowsWanted_ != 0 && decoded_ >= rowsWanted_) rowsDecoded_.notify_one();
       }
     } catch (...) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = std::current_exception();
-      }
-      changed_.notify_all();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+      rowsDecoded_.notify_one();
     }
   }
 
   RowSource& source_;
   std::vector<std::vector<std::uint8_t>> slots_;
+  const long long batch_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable rowsDecoded_;
+  std::condition_variable roomFreed_;
   long long decoded_ = 0;
   long long handedOut_ = 0;
+  long long rowsWanted_ = 0;  // the caller sleeps until this many rows are decoded
+  bool decoderWaiting_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::thread decoder_;  // last: it starts once everything it uses is made

@@ -36,14 +36,15 @@ bool Holds(const std::uint8_t* row, int value) {
   return true;
 }
 
-std::unique_ptr<RowFeed> Feed(RowSource& source, bool thread) {
-  return thread ? MakeDecodingThreadFeed(source, 3) : MakeDirectRowFeed(source);
+// 0: decoded on the calling thread; otherwise that many rows queued.
+std::unique_ptr<RowFeed> Feed(RowSource& source, int queuedRows) {
+  return queuedRows > 0 ? MakeDecodingThreadFeed(source, queuedRows) : MakeDirectRowFeed(source);
 }
 
 TEST(RowFeedTest, HandsOutRowsInOrderAndKeepsTheLastTwo) {
-  for (const bool thread : {false, true}) {
+  for (const int queuedRows : {0, 3, 16}) {
     CountingSource source(600);
-    const std::unique_ptr<RowFeed> feed = Feed(source, thread);
+    const std::unique_ptr<RowFeed> feed = Feed(source, queuedRows);
     const std::uint8_t* previous = feed->Next();
     for (int r = 1; r < 600; ++r) {
       const std::uint8_t* row = feed->Next();
@@ -55,9 +56,9 @@ TEST(RowFeedTest, HandsOutRowsInOrderAndKeepsTheLastTwo) {
 }
 
 TEST(RowFeedTest, ADecodingErrorReachesTheCallerAtItsRow) {
-  for (const bool thread : {false, true}) {
+  for (const int queuedRows : {0, 3, 16}) {
     CountingSource source(600, 250);
-    const std::unique_ptr<RowFeed> feed = Feed(source, thread);
+    const std::unique_ptr<RowFeed> feed = Feed(source, queuedRows);
     for (int r = 0; r < 250; ++r) ASSERT_TRUE(Holds(feed->Next(), r));
     EXPECT_THROW(feed->Next(), ImageError);
   }
