@@ -13,8 +13,6 @@
 //   codec_bench [input folder]     (default: codec-inputs beside the program)
 #include <png.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +27,7 @@
 
 #include <jpeglib.h>
 
+#include "batch_process.h"
 #include "codec_bench_inputs.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
@@ -195,23 +194,7 @@ void Add(Timing& sum, const Timing& part) {
 
 // Peak resident memory of one crovanta-batch run, in MB; -1 when it failed.
 double BatchPeakMegabytes(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string program = CROVANTA_BATCH_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  return double(usage.ru_maxrss) / 1024.0;
+  return RunCrovantaBatch(arguments).peakMegabytes;
 }
 
 void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
@@ -234,6 +217,7 @@ void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
 
 int main(int argc, char** argv) {
   using namespace crovanta::bench;
+  StartBatchRunner();
   namespace fs = std::filesystem;
   const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
   const std::string inputFolder = argc > 1 ? argv[1] : (here / "codec-inputs").string();
