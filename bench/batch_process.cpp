@@ -28,6 +28,8 @@ ProcessRun RunHere(const std::vector<std::string>& arguments) {
   if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status)) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.exitStatus = WEXITSTATUS(status);
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (run.exitStatus == 0) run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
   return run;
 }

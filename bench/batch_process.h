@@ -7,6 +7,7 @@ namespace crovanta::bench {
 
 struct ProcessRun {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the process, all its threads
   double peakMegabytes = -1;  // resident, in MiB; -1 when the run failed
   int exitStatus = -1;
 };

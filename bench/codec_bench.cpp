@@ -29,6 +29,7 @@
 
 #include "batch_process.h"
 #include "codec_bench_inputs.h"
+#include "codec_floor.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -50,11 +51,6 @@ class BenchSettings : public SettingsSource {
   void SetNewValueText(const std::string&) override {}
 };
 
-class PrintingNotifier : public Notifier {
- public:
-  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
-};
-
 // The codec-alone runs decode into a 24-bit WorkBitmap rather than a vector, so
 // both sides get their memory the same way and (a) measures codec work only.
 
@@ -65,12 +61,7 @@ WorkBitmap DecodeJpegAlone(const std::string& path) {
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_fancy_upsampling = TRUE;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
+  StartJpegDecodeWithOurSettings(cinfo);
   WorkBitmap buffer;
   buffer.Reset(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Bgr24,
                InitialPixels::Undefined);

@@ -8,11 +8,15 @@
 // 1920 wide), with --jobs 1 and --jobs 2; one picture alone is timed in-process
 // (the window's case) with and without the decoding thread. Floor and ours run
 // in turns, so a busy machine slows both alike; each ratio is taken within one
-// round and the median round is shown. Peak memory is crovanta-batch's own.
+// round and the median round is shown. On a machine that other work keeps
+// busy, wall time says little (a process with two threads gets two shares of
+// it), so the processor time of each side is shown as well: what the work
+// costs, whatever the machine does besides. Peak memory is crovanta-batch's own.
 //
 //   stream_bench [input folder] [rounds]   (default: codec-inputs beside the program, 5)
 #include <png.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +33,7 @@
 
 #include "batch_process.h"
 #include "codec_bench_inputs.h"
+#include "codec_floor.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -61,11 +66,6 @@ class BenchSettings : public SettingsSource {
   void SetNewValueText(const std::string&) override {}
 };
 
-class SilentNotifier : public Notifier {
- public:
-  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
-};
-
 void DecodeJpegRows(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   jpeg_decompress_struct cinfo{};
@@ -73,12 +73,7 @@ void DecodeJpegRows(const std::string& path) {
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_fancy_upsampling = TRUE;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
+  StartJpegDecodeWithOurSettings(cinfo);
   std::vector<std::uint8_t> row(std::size_t(cinfo.output_width) * 3);
   JSAMPROW rows[1] = {row.data()};
   while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
@@ -104,7 +99,7 @@ void DecodePngRows(const std::string& path) {
 
 WorkBitmap ResultPixels(const std::string& path) {
   BenchSettings settings;
-  SilentNotifier notifier;
+  PrintingNotifier notifier;
   SourceSize size;
   WorkBitmap result;
   CutAndFit(path, &result, size, settings, notifier);
@@ -112,10 +107,23 @@ WorkBitmap ResultPixels(const std::string& path) {
   return result;
 }
 
-double Seconds(const std::function<void()>& work) {
+struct Cost {
+  double seconds = 0;     // wall time
+  double cpuSeconds = 0;  // processor time of the whole process
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+Cost Measure(const std::function<void()>& work) {
+  const double cpu = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ProcessCpuSeconds() - cpu};
 }
 
 double Median(std::vector<double> values) {
@@ -129,26 +137,38 @@ double Best(const std::vector<double>& values) {
 
 // One line: the floor, then each of ours, per picture, and ours / floor.
 struct Series {
+  explicit Series(std::string seriesName) : name(std::move(seriesName)) {}
+
   std::string name;
-  std::vector<double> seconds;  // per picture, one per round
+  std::vector<double> seconds;     // wall time per picture, one per round
+  std::vector<double> cpuSeconds;  // processor time per picture, one per round
   double peakMegabytes = 0;
+
+  void Add(const Cost& cost, int pictures) {
+    seconds.push_back(cost.seconds / pictures);
+    cpuSeconds.push_back(cost.cpuSeconds / pictures);
+  }
 };
 
+double MedianRatio(const std::vector<double>& ours, const std::vector<double>& floor) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / floor[i]);
+  return Median(ratios);
+}
+
 void Report(const std::string& title, const Series& floor, const std::vector<Series>& ours) {
-  std::cout << '\n' << title << " (seconds per picture: best, median; ratio to the floor: median of the rounds)\n";
+  std::cout << '\n' << title << "\n  seconds per picture (best, median), ratio to the floor (median"
+            << " of the rounds):\n" << std::setw(43) << "wall" << std::setw(25) << "processor\n";
   auto line = [&](const Series& series, bool isFloor) {
     std::cout << "  " << std::left << std::setw(28) << series.name << std::right << std::fixed
-              << std::setprecision(3) << std::setw(8) << Best(series.seconds) << std::setw(8)
-              << Median(series.seconds);
-    if (!isFloor) {
-      std::vector<double> ratios;
-      for (std::size_t i = 0; i < series.seconds.size(); ++i) {
-        ratios.push_back(series.seconds[i] / floor.seconds[i]);
-      }
-      std::cout << std::setw(7) << std::setprecision(2) << Median(ratios) << " x";
-      if (series.peakMegabytes > 0) {
-        std::cout << std::setw(7) << std::setprecision(0) << series.peakMegabytes << " MiB peak";
-      }
+              << std::setprecision(3) << std::setw(7) << Best(series.seconds) << std::setw(7)
+              << Median(series.seconds) << std::setprecision(2) << std::setw(6)
+              << (isFloor ? 1.0 : MedianRatio(series.seconds, floor.seconds)) << " x"
+              << std::setprecision(3) << std::setw(7) << Best(series.cpuSeconds) << std::setw(7)
+              << Median(series.cpuSeconds) << std::setprecision(2) << std::setw(6)
+              << (isFloor ? 1.0 : MedianRatio(series.cpuSeconds, floor.cpuSeconds)) << " x";
+    if (series.peakMegabytes > 0) {
+      std::cout << std::setw(6) << std::setprecision(0) << series.peakMegabytes << " MiB peak";
     }
     std::cout << '\n';
   };
@@ -177,23 +197,23 @@ void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::
                                const std::string& outFolder, int rounds) {
   std::vector<WorkBitmap> results;
   for (const std::string& file : files) results.push_back(ResultPixels(file));
-  Series floor{"floor (codec alone)", {}, 0};
-  std::vector<Series> ours = {{"crovanta-batch --jobs 1", {}, 0}, {"crovanta-batch --jobs 2", {}, 0}};
+  Series floor{"floor (codec alone)"};
+  std::vector<Series> ours = {Series("crovanta-batch --jobs 1"), Series("crovanta-batch --jobs 2")};
   for (int round = 0; round < rounds; ++round) {
-    floor.seconds.push_back(Seconds([&] {
-                              for (std::size_t i = 0; i < files.size(); ++i) {
-                                decode(files[i]);
-                                save(results[i], resultPath);
-                              }
-                            }) /
-                            kFiles);
+    floor.Add(Measure([&] {
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                  decode(files[i]);
+                  save(results[i], resultPath);
+                }
+              }),
+              kFiles);
     for (std::size_t j = 0; j < ours.size(); ++j) {
       std::vector<std::string> arguments = kCutAndWidth;
       arguments.insert(arguments.end(), {"--jobs=" + std::to_string(j + 1), "--out-dir=" + outFolder});
       arguments.insert(arguments.end(), files.begin(), files.end());
       const ProcessRun run = RunCrovantaBatch(arguments);
       if (run.exitStatus != 0) std::cerr << "crovanta-batch failed: " << run.exitStatus << '\n';
-      ours[j].seconds.push_back(run.seconds / kFiles);
+      ours[j].Add({run.seconds, run.cpuSeconds}, kFiles);
       ours[j].peakMegabytes = std::max(ours[j].peakMegabytes, run.peakMegabytes);
     }
   }
@@ -205,29 +225,30 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
   const WorkBitmap result = ResultPixels(jpeg);
   const std::string target = outFolder + "/one.jpg";
   BenchSettings settings;
-  SilentNotifier notifier;
+  PrintingNotifier notifier;
   auto streamed = [&](bool overlap) {
     auto file = StreamResult(jpeg, target, MakeJpegRowWriter, settings, StreamOptions{overlap, 64});
     if (!file) std::cerr << "the streaming path gave up\n";
     file->MoveIntoPlace();
   };
-  Series floor{"floor (codec alone)", {}, 0};
-  std::vector<Series> ours = {{"streamed, decoding thread", {}, 0},
-                              {"streamed, one thread", {}, 0},
-                              {"whole picture (preview path)", {}, 0}};
+  Series floor{"floor (codec alone)"};
+  std::vector<Series> ours = {Series("streamed, decoding thread"), Series("streamed, one thread"),
+                              Series("whole picture (preview path)")};
   for (int round = 0; round < rounds; ++round) {
-    floor.seconds.push_back(Seconds([&] {
-      DecodeJpegRows(jpeg);
-      SaveJpegFile(result, target);
-    }));
-    ours[0].seconds.push_back(Seconds([&] { streamed(true); }));
-    ours[1].seconds.push_back(Seconds([&] { streamed(false); }));
-    ours[2].seconds.push_back(Seconds([&] {
-      WorkBitmap picture;
-      SourceSize size;
-      CutAndFit(jpeg, &picture, size, settings, notifier);
-      SaveJpegFile(picture, target);
-    }));
+    floor.Add(Measure([&] {
+                DecodeJpegRows(jpeg);
+                SaveJpegFile(result, target);
+              }),
+              1);
+    ours[0].Add(Measure([&] { streamed(true); }), 1);
+    ours[1].Add(Measure([&] { streamed(false); }), 1);
+    ours[2].Add(Measure([&] {
+                  WorkBitmap picture;
+                  SourceSize size;
+                  CutAndFit(jpeg, &picture, size, settings, notifier);
+                  SaveJpegFile(picture, target);
+                }),
+                1);
   }
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }
