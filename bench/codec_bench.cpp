@@ -101,18 +101,10 @@ std::size_t EncodeJpegAlone(const WorkBitmap& source) {
 }
 
 WorkBitmap DecodePngAlone(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_set_bgr(png);
+  const PlainPngDecoder decoder(path);
   WorkBitmap buffer;
-  buffer.Reset(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)),
-               PixelFormat::Bgr24, InitialPixels::Undefined);
-  for (int y = 0; y < buffer.Height(); ++y) png_read_row(png, buffer.ScanLine(y), nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  buffer.Reset(decoder.Width(), decoder.Height(), PixelFormat::Bgr24, InitialPixels::Undefined);
+  for (int y = 0; y < buffer.Height(); ++y) png_read_row(decoder.Png(), buffer.ScanLine(y), nullptr);
   return buffer;
 }
 

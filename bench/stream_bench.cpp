@@ -82,19 +82,10 @@ void DecodeJpegRows(const std::string& path) {
 }
 
 void DecodePngRows(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  std::vector<std::uint8_t> row(std::size_t(png_get_image_width(png, info)) * 4);
-  for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
-    png_read_row(png, row.data(), nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  const PlainPngDecoder decoder(path);
+  png_set_filler(decoder.Png(), 0, PNG_FILLER_AFTER);
+  std::vector<std::uint8_t> row(std::size_t(decoder.Width()) * 4);
+  for (int y = 0; y < decoder.Height(); ++y) png_read_row(decoder.Png(), row.data(), nullptr);
 }
 
 WorkBitmap ResultPixels(const std::string& path) {
