@@ -334,7 +334,6 @@ std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
   if (!ReadHeaderTrapped(reader->Png(), reader->Info(), header)) ThrowInvalidPng(*session);
   // An interlaced file gives its rows in seven passes, not in order.
   if (header.interlaced) return nullptr;
-  CheckRasterSize(static_cast<int>(header.width), static_cast<int>(header.height));
   return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),
                                         header);
 }
