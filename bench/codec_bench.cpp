@@ -13,8 +13,6 @@
 //   codec_bench [input folder]     (default: codec-inputs beside the program)
 #include <png.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +27,9 @@
 
 #include <jpeglib.h>
 
+#include "batch_process.h"
 #include "codec_bench_inputs.h"
+#include "codec_floor.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -51,11 +51,6 @@ class BenchSettings : public SettingsSource {
   void SetNewValueText(const std::string&) override {}
 };
 
-class PrintingNotifier : public Notifier {
- public:
-  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
-};
-
 // The codec-alone runs decode into a 24-bit WorkBitmap rather than a vector, so
 // both sides get their memory the same way and (a) measures codec work only.
 
@@ -66,12 +61,7 @@ WorkBitmap DecodeJpegAlone(const std::string& path) {
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_fancy_upsampling = TRUE;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
+  StartJpegDecodeWithOurSettings(cinfo);
   WorkBitmap buffer;
   buffer.Reset(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Bgr24,
                InitialPixels::Undefined);
@@ -111,18 +101,10 @@ std::size_t EncodeJpegAlone(const WorkBitmap& source) {
 }
 
 WorkBitmap DecodePngAlone(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_set_bgr(png);
+  const PlainPngDecoder decoder(path);
   WorkBitmap buffer;
-  buffer.Reset(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)),
-               PixelFormat::Bgr24, InitialPixels::Undefined);
-  for (int y = 0; y < buffer.Height(); ++y) png_read_row(png, buffer.ScanLine(y), nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  buffer.Reset(decoder.Width(), decoder.Height(), PixelFormat::Bgr24, InitialPixels::Undefined);
+  for (int y = 0; y < buffer.Height(); ++y) png_read_row(decoder.Png(), buffer.ScanLine(y), nullptr);
   return buffer;
 }
 
@@ -195,23 +177,7 @@ void Add(Timing& sum, const Timing& part) {
 
 // Peak resident memory of one crovanta-batch run, in MB; -1 when it failed.
 double BatchPeakMegabytes(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string program = CROVANTA_BATCH_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  return double(usage.ru_maxrss) / 1024.0;
+  return RunCrovantaBatch(arguments).peakMegabytes;
 }
 
 void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
@@ -234,6 +200,7 @@ void ReportMemory(const std::string& jpeg, const std::string& outFolder) {
 
 int main(int argc, char** argv) {
   using namespace crovanta::bench;
+  StartBatchRunner();
   namespace fs = std::filesystem;
   const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
   const std::string inputFolder = argc > 1 ? argv[1] : (here / "codec-inputs").string();

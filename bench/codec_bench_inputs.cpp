@@ -107,4 +107,14 @@ BenchInputs PrepareBenchInputs(const std::string& folder) {
   return inputs;
 }
 
+std::string PrepareLargeJpeg(const std::string& folder, double megapixels) {
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/large-" + std::to_string(int(megapixels)) + "mp.jpg";
+  if (!std::filesystem::exists(path)) {
+    std::cerr << "making " << path << "\n";
+    SaveJpegFile(CameraSized(SourcePhoto(0), megapixels, 7), path);
+  }
+  return path;
+}
+
 }  // namespace crovanta::bench

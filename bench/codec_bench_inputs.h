@@ -14,5 +14,7 @@ struct BenchInputs {
 
 // Makes the files in folder unless they are there already.
 BenchInputs PrepareBenchInputs(const std::string& folder);
+// A JPEG of about the given size in folder, made unless it is there already.
+std::string PrepareLargeJpeg(const std::string& folder, double megapixels);
 
 }  // namespace crovanta::bench

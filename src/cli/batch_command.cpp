@@ -1,9 +1,12 @@
 #include "cli/batch_command.h"
 
-#include <exception>
+#include <algorithm>
+#include <chrono>
+#include <iomanip>
+#include <thread>
 
 #include "cli/command_line.h"
-#include "imaging/batch_run.h"
+#include "cli/ordered_run.h"
 #include "version/version.h"
 
 namespace crovanta {
@@ -27,68 +30,82 @@ constexpr const char* kHelp =
     "  --out-dir DIR    write the results into DIR instead of \"new files\"; DIR is\n"
     "                   created when missing, but its parent must exist; results of\n"
     "                   the same name replace each other, the later file wins\n"
+    "  -j, --jobs N     work on N files at once (default: one per processor); the\n"
+    "                   messages, results and exit status stay those of one file\n"
+    "                   after another\n"
+    "  -k, --keep-going go on past a file that fails instead of stopping there\n"
+    "  -v, --verbose    end with the summary line even when standard error is not\n"
+    "                   a terminal\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "An existing result of the same name is replaced. Files that cannot be read\n"
-    "are reported on standard error; a damaged file stops the run there, and the\n"
-    "results written before it stay.\n"
+    "are reported on standard error; a damaged file stops the run there (unless\n"
+    "--keep-going), and the results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
     "usage error.\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
-// the file it is about. The progress line is redrawn in place and cleared
-// before any message so the two never share a line.
-class ConsoleReporter : public Notifier, public BatchProgress {
+// the file it is about, file by file in list order. The progress line is
+// redrawn in place and cleared before any message so the two never share a line.
+class ConsoleReporter : public EntryReporter {
  public:
   ConsoleReporter(std::ostream& err, bool showProgress) : err_(err), showProgress_(showProgress) {}
   ~ConsoleReporter() override { ClearProgress(); }
 
-  void EntryStarted(std::size_t index, std::size_t count, const std::string& path) override {
-    current_ = path;
-    if (!showProgress_) return;
-    ClearProgress();
-    err_ << '[' << index + 1 << '/' << count << "] " << path << std::flush;
-    progressShown_ = true;
+  void Report(std::size_t index, std::size_t count, const std::string& entry,
+              const EntryRecord& record) override {
+    if (showProgress_) {
+      ClearProgress();
+      err_ << '[' << index + 1 << '/' << count << "] " << entry << std::flush;
+      progressShown_ = true;
+    }
+    for (const std::string& message : record.messages) Line(entry, message);
+    if (record.prepared.outcome == PreparedEntry::Outcome::Skipped) {
+      Line(entry, "not an existing file; skipped");
+    }
+    if (record.error) Line(entry, *record.error);
   }
-
-  void EntrySkipped(std::size_t, const std::string& path) override {
-    Line(path, "not an existing file; skipped");
-  }
-
-  void ShowMessage(const std::string& text) override { Line(current_, text); }
-
-  const std::string& Current() const { return current_; }
 
   void Line(const std::string& path, const std::string& text) {
     ClearProgress();
     err_ << path << ": " << text << '\n' << std::flush;
   }
 
- private:
   void ClearProgress() {
     if (progressShown_) err_ << "\r\x1b[K" << std::flush;
     progressShown_ = false;
   }
 
+ private:
   std::ostream& err_;
   bool showProgress_;
   bool progressShown_ = false;
-  std::string current_;
 };
 
+unsigned JobsFor(const CommandLine& commandLine) {
+  if (commandLine.jobs > 0) return commandLine.jobs;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
+  err << kProgram << ": " << totals.written << " written, " << totals.failed << " failed, "
+      << totals.skipped << " skipped in " << std::fixed << std::setprecision(2) << seconds
+      << " s\n" << std::flush;
+}
+
 int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTerminal) {
-  CommandLineSettings settings(commandLine);
+  const auto start = std::chrono::steady_clock::now();
   ConsoleReporter reporter(err, errIsTerminal);
-  try {
-    const BatchReport report =
-        RunBatch(commandLine.files, settings, reporter, commandLine.batch, &reporter);
-    return report.notWritten.empty() ? kAllWritten : kSomeNotWritten;
-  } catch (const std::exception& error) {
-    // The run ends at the entry that raised; results written before it stay.
-    reporter.Line(reporter.Current(), error.what());
-    return kSomeNotWritten;
+  const RunTotals totals =
+      RunInFileOrder(commandLine, {JobsFor(commandLine), commandLine.keepGoing}, reporter);
+  reporter.ClearProgress();
+  if (errIsTerminal || commandLine.verbose) {
+    PrintSummary(err, totals,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  const bool allWritten = !totals.stopped && totals.failed == 0 && totals.skipped == 0;
+  return allWritten ? kAllWritten : kSomeNotWritten;
 }
 
 }  // namespace

@@ -23,6 +23,17 @@ std::string CheckedPixelCount(std::string_view option, const std::string& value)
   return value;
 }
 
+unsigned CheckedJobs(const std::string& value) {
+  unsigned jobs = 0;
+  bool valid = !value.empty() && value.size() <= 4;
+  for (const char c : value) {
+    valid = valid && c >= '0' && c <= '9';
+    if (valid) jobs = jobs * 10 + unsigned(c - '0');
+  }
+  if (!valid || jobs == 0) throw UsageError("--jobs needs a number of files from 1 to 9999, not \"" + value + "\"");
+  return jobs;
+}
+
 ResultFormat CheckedFormat(const std::string& value) {
   if (const std::optional<ResultFormat> format = ResultFormatNamed(value)) return *format;
   throw UsageError("--format takes png, bmp or jpg, not \"" + value + "\"");
@@ -69,6 +80,8 @@ void ApplyOption(const std::string& name, ArgumentWalk& walk,
     resize(ResizeChoice::Width);
   } else if (name == "--height") {
     resize(ResizeChoice::Height);
+  } else if (name == "--jobs" || name == "-j") {
+    result.jobs = CheckedJobs(walk.ValueOf("--jobs", inlineValue));
   } else if (name == "--format") {
     result.batch.format = CheckedFormat(walk.ValueOf(name, inlineValue));
   } else if (name == "--out-dir") {
@@ -98,6 +111,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--version") {
       result.action = CommandAction::Version;
       return result;
+    } else if (argument == "--keep-going" || argument == "-k") {
+      result.keepGoing = true;
+    } else if (argument == "--verbose" || argument == "-v") {
+      result.verbose = true;
     } else {
       const std::size_t equals = argument.find('=');
       std::optional<std::string> inlineValue;

@@ -27,6 +27,12 @@ struct CommandLine {
   ResizeChoice choice = ResizeChoice::None;
   std::string newValue;
   BatchOptions batch;
+  // Files worked on at once; 0 means one per processor.
+  unsigned jobs = 0;
+  // Go on past a file that fails instead of stopping there.
+  bool keepGoing = false;
+  // The summary line also when standard error is not a terminal.
+  bool verbose = false;
   std::vector<std::string> files;
 };
 

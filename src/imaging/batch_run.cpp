@@ -5,7 +5,10 @@
 
 #include "imaging/cut_and_fit.h"
 #include "imaging/file_system.h"
+#include "imaging/formats/row_writer.h"
+#include "imaging/image_error.h"
 #include "imaging/paths.h"
+#include "imaging/streamed_result.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
@@ -32,8 +35,23 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error) && !error;
 }
 
-void WriteResult(const WorkBitmap& bitmap, ResultFormat format, const std::string& path) {
-  EntryOfFormat(format).write(bitmap, path);
+// The finished picture written beside its target, as the format's whole-picture
+// writer would write it.
+std::unique_ptr<ResultFile> WriteWholePicture(const WorkBitmap& bitmap, ResultFormat format,
+                                              const std::string& path) {
+  if (format != ResultFormat::Bmp && bitmap.IsEmpty()) throw EmptyPictureError(path);
+  auto file = std::make_unique<ResultFile>(path);
+  WriteRows(bitmap, *EntryOfFormat(format).writeRows(*file, LayoutOf(bitmap)));
+  file->Close();
+  return file;
+}
+
+// The output folder is made first, before the entry itself is looked at; a
+// failure shows when the result is written.
+std::string MakeOutputFolder(const std::string& entry, const BatchOptions& options) {
+  const std::string folder = OutputFolder(entry, options);
+  if (IsExistingDirectory(folder) || !CreateOneDirectory(folder)) return "";
+  return folder;
 }
 
 }  // namespace
@@ -64,35 +82,60 @@ std::optional<std::string> OutputName(std::string_view entry, const BatchOptions
   return name.append(fileName).append(ExtensionOf(*written));
 }
 
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options) {
+  PreparedEntry prepared;
+  prepared.createdFolder = MakeOutputFolder(entry, options);
+  if (!IsExistingFile(entry)) {
+    prepared.outcome = PreparedEntry::Outcome::Skipped;
+    return prepared;
+  }
+  const std::optional<std::string> outputName = OutputName(entry, options);
+  // The result's rows straight from the source's, when the source allows it;
+  // a result that would replace its own source takes the path that says so.
+  if (outputName && !IsSameFile(*outputName, entry)) {
+    StreamOptions streaming;
+    streaming.overlapDecoding = options.overlapDecoding;
+    prepared.result = StreamResult(entry, *outputName,
+                                   EntryOfFormat(*ResultFormatFor(entry, options)).writeRows,
+                                   settings, streaming);
+    if (prepared.result) {
+      prepared.outcome = PreparedEntry::Outcome::Ready;
+      return prepared;
+    }
+  }
+  WorkBitmap bitmap;
+  SourceSize sourceSize;
+  if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) return prepared;
+  if (IsSameFile(*outputName, entry)) {
+    notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
+    return prepared;
+  }
+  prepared.result = WriteWholePicture(bitmap, *ResultFormatFor(entry, options), *outputName);
+  prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
 BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
                      Notifier& notifier, const BatchOptions& options, BatchProgress* progress) {
   BatchReport report;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const std::string& entry = entries[index];
     if (progress) progress->EntryStarted(index, entries.size(), entry);
-    // The folder comes first, before the entry itself is looked at; a failure
-    // shows when the result is written.
-    const std::string folder = OutputFolder(entry, options);
-    if (!IsExistingDirectory(folder)) CreateOneDirectory(folder);
-    if (!IsExistingFile(entry)) {
-      if (progress) progress->EntrySkipped(index, entry);
-      report.notWritten.push_back(entry);
-      continue;
+    PreparedEntry prepared = PrepareEntry(entry, settings, notifier, options);
+    switch (prepared.outcome) {
+      case PreparedEntry::Outcome::Skipped:
+        if (progress) progress->EntrySkipped(index, entry);
+        report.notWritten.push_back(entry);
+        break;
+      case PreparedEntry::Outcome::NotWritten:
+        report.notWritten.push_back(entry);
+        break;
+      case PreparedEntry::Outcome::Ready:
+        prepared.result->MoveIntoPlace();
+        ++report.written;
+        break;
     }
-    WorkBitmap bitmap;
-    SourceSize sourceSize;
-    const std::optional<std::string> outputName = OutputName(entry, options);
-    if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) {
-      report.notWritten.push_back(entry);
-      continue;
-    }
-    if (IsSameFile(*outputName, entry)) {
-      notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
-      report.notWritten.push_back(entry);
-      continue;
-    }
-    WriteResult(bitmap, *ResultFormatFor(entry, options), *outputName);
-    ++report.written;
   }
   return report;
 }

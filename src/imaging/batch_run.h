@@ -3,12 +3,14 @@
 // existing file is cut and fitted and written into a folder "new files" beside
 // it, under its own name, with the writer its kind selects.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "imaging/file_kinds.h"
+#include "imaging/formats/result_file.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 
@@ -19,6 +21,8 @@ struct BatchOptions {
   std::optional<ResultFormat> format;
   // Written into instead of "new files" beside each source.
   std::optional<std::string> outputFolder;
+  // Decode a picture on a second thread while its rows are scaled and written.
+  bool overlapDecoding = true;
 };
 
 class BatchProgress {
@@ -43,6 +47,26 @@ std::string OutputFolder(std::string_view entry, const BatchOptions& options = {
 std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options = {});
 // The result's path, or nothing for a kind that no writer takes.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options = {});
+
+// One entry's work, up to a finished result that is not yet in place.
+struct PreparedEntry {
+  enum class Outcome {
+    Skipped,     // names no existing file; its output folder is made all the same
+    NotWritten,  // nothing to write: the user has been told why (or its kind has no writer)
+    Ready,       // result holds the finished file, closed, waiting for MoveIntoPlace()
+  };
+  Outcome outcome = Outcome::NotWritten;
+  std::unique_ptr<ResultFile> result;
+  // The output folder this entry created (empty when it was there already).
+  std::string createdFolder;
+};
+
+// Steps of the run for one entry: the output folder, then cut and fit, then the
+// result written beside its target. An ImageError propagates; the temporary
+// result file is gone then. Entries taken one after another give exactly the
+// run of RunBatch when each Ready result is moved into place before the next.
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options = {});
 
 // Runs the batch over the entries, copied by the caller from its list when the
 // run starts (the window's list may change while a message is shown). An

@@ -59,8 +59,10 @@ bool VectorLoopAvailable();
 
 // Fills a leading part of destination pixels [first, last) with the vector
 // loop and returns where it stopped; the plain loop does the rest. Call only
-// when VectorLoopAvailable(), and for 24-bit sources only from a column that
-// does not read the row's first pixel (the loop reads the byte before a pixel).
+// when VectorLoopAvailable(), only for columns whose right source pixel is the
+// left one's neighbour (the loop reads the two as one pair), and for 24-bit
+// sources only from a column whose left pixel is not the row's first (the
+// loop reads the two bytes before a pair).
 template <int kSourceBytesPerPixel>
 int BlendPixelsVector(const SourceRows& rows, const SourceColumns& columns, int first, int last,
                       std::uint8_t* out);

@@ -32,14 +32,35 @@ inline void Prefetch(const std::uint8_t* row, std::uint32_t offset) {
                _MM_HINT_T0);
 }
 
-// Eight source pixels, one per lane, with blue in the lane's lowest byte that
-// `shift` names. A 24-bit pixel is read as the four bytes ending with its red
-// byte, so the read never passes the pixel; blue is then in byte 1.
+// The left and right source pixels of four destination columns, one 64-bit
+// lane per column: the left pixel in its low half, the right one (its
+// neighbour) in its high half, each with blue in the lowest byte. One read per
+// column takes both pixels. A 24-bit pair is read as the eight bytes ending
+// with the right pixel's red byte, so the read never passes the pair, and
+// spread into two 4-byte pixels.
 template <int kSourceBytesPerPixel>
-__attribute__((target("avx2"))) inline __m256i GatherPixels(const std::uint8_t* row,
-                                                            __m256i offsets) {
-  constexpr int kLead = kSourceBytesPerPixel == 3 ? 1 : 0;
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row - kLead), offsets, 1);
+__attribute__((target("avx2"))) inline __m256i GatherPairs(const std::uint8_t* row,
+                                                           __m128i offsets) {
+  constexpr int kLead = kSourceBytesPerPixel == 3 ? 2 : 0;
+  const __m256i pairs =
+      _mm256_i32gather_epi64(reinterpret_cast<const long long*>(row - kLead), offsets, 1);
+  if (kSourceBytesPerPixel == 4) return pairs;
+  const __m256i spread = _mm256_setr_epi8(2, 3, 4, -1, 5, 6, 7, -1, 10, 11, 12, -1, 13, 14, 15, -1,
+                                          2, 3, 4, -1, 5, 6, 7, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  return _mm256_shuffle_epi8(pairs, spread);
+}
+
+// From the pairs of columns 0-3 and 4-7, the eight left (or right) pixels in column order.
+__attribute__((target("avx2"))) inline __m256i LeftPixels(__m256i low, __m256i high) {
+  const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                         _MM_SHUFFLE(2, 0, 2, 0));
+  return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+__attribute__((target("avx2"))) inline __m256i RightPixels(__m256i low, __m256i high) {
+  const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                         _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 __attribute__((target("avx2"))) inline __m256i Channel(__m256i pixels, int shift) {
@@ -87,7 +108,6 @@ __attribute__((target("avx2"), noinline)) int BlendEightAtATime(const SourceRows
                                                               const SourceColumns& columns,
                                                               int first, int last,
                                                               std::uint8_t* out) {
-  constexpr int kLead = kSourceBytesPerPixel == 3 ? 1 : 0;
   int x = first;
   const __m256i upperWeight = _mm256_set1_epi32(std::int32_t(kOne - rows.fraction));
   const __m256i lowerWeight = _mm256_set1_epi32(std::int32_t(rows.fraction + 1));
@@ -99,24 +119,28 @@ __attribute__((target("avx2"), noinline)) int BlendEightAtATime(const SourceRows
     }
   }
   for (; x + kLanes <= last; x += kLanes) {
-    const std::uint32_t ahead = columns.rightOffset[std::size_t(x)] + kPrefetchBytes;
+    const std::uint32_t ahead = columns.leftOffset[std::size_t(x)] + kPrefetchBytes;
     Prefetch(rows.upper, ahead);
     Prefetch(rows.lower, ahead);
     const __m256i left = LoadEight(columns.leftOffset, x);
-    const __m256i right = LoadEight(columns.rightOffset, x);
+    const __m128i leftLow = _mm256_castsi256_si128(left);
+    const __m128i leftHigh = _mm256_extracti128_si256(left, 1);
     const __m256i fraction = LoadEight(columns.fraction, x);
     const __m256i w01 = ScaleWeights(fraction, upperWeight);
     const __m256i w00 = _mm256_sub_epi32(upperWeight, w01);
     const __m256i w11 = ScaleWeights(fraction, lowerWeight);
     const __m256i w10 = _mm256_sub_epi32(lowerWeight, w11);
-    const __m256i u0 = GatherPixels<kSourceBytesPerPixel>(rows.upper, left);
-    const __m256i u1 = GatherPixels<kSourceBytesPerPixel>(rows.upper, right);
-    const __m256i l0 = GatherPixels<kSourceBytesPerPixel>(rows.lower, left);
-    const __m256i l1 = GatherPixels<kSourceBytesPerPixel>(rows.lower, right);
-    constexpr int kBlue = 8 * kLead;
-    const __m256i blue = BlendChannel(u0, u1, l0, l1, kBlue, w00, w01, w10, w11);
-    const __m256i green = BlendChannel(u0, u1, l0, l1, kBlue + 8, w00, w01, w10, w11);
-    const __m256i red = BlendChannel(u0, u1, l0, l1, kBlue + 16, w00, w01, w10, w11);
+    const __m256i upperLow = GatherPairs<kSourceBytesPerPixel>(rows.upper, leftLow);
+    const __m256i upperHigh = GatherPairs<kSourceBytesPerPixel>(rows.upper, leftHigh);
+    const __m256i lowerLow = GatherPairs<kSourceBytesPerPixel>(rows.lower, leftLow);
+    const __m256i lowerHigh = GatherPairs<kSourceBytesPerPixel>(rows.lower, leftHigh);
+    const __m256i u0 = LeftPixels(upperLow, upperHigh);
+    const __m256i u1 = RightPixels(upperLow, upperHigh);
+    const __m256i l0 = LeftPixels(lowerLow, lowerHigh);
+    const __m256i l1 = RightPixels(lowerLow, lowerHigh);
+    const __m256i blue = BlendChannel(u0, u1, l0, l1, 0, w00, w01, w10, w11);
+    const __m256i green = BlendChannel(u0, u1, l0, l1, 8, w00, w01, w10, w11);
+    const __m256i red = BlendChannel(u0, u1, l0, l1, 16, w00, w01, w10, w11);
     const __m256i pixels = _mm256_or_si256(
         blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
     StorePixels(pixels, out + 3 * x);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "imaging/extended_ratio.h"
@@ -30,9 +31,13 @@ struct CutRectangle {
   std::int64_t height = 0;
 };
 
+CutRectangle InnerRectangle(int width, int height, const EdgeAmounts& edges) {
+  return {edges.left, edges.top, std::int64_t{width} - edges.left - edges.right,
+          std::int64_t{height} - edges.top - edges.bottom};
+}
+
 CutRectangle InnerRectangle(const WorkBitmap& picture, const EdgeAmounts& edges) {
-  return {edges.left, edges.top, std::int64_t{picture.Width()} - edges.left - edges.right,
-          std::int64_t{picture.Height()} - edges.top - edges.bottom};
+  return InnerRectangle(picture.Width(), picture.Height(), edges);
 }
 
 bool ReachesOutside(const EdgeAmounts& edges) {
@@ -44,10 +49,10 @@ bool CutsNothing(const EdgeAmounts& edges) {
 }
 
 // The size tests, in their order; all amounts 0 needs none, even for an empty picture.
-bool CutFits(const WorkBitmap& picture, const EdgeAmounts& edges) {
+bool CutFits(int width, int height, const EdgeAmounts& edges) {
   if (CutsNothing(edges)) return true;
-  if (std::int64_t{edges.top} + edges.bottom >= picture.Height()) return false;
-  return std::int64_t{edges.left} + edges.right < picture.Width();
+  if (std::int64_t{edges.top} + edges.bottom >= height) return false;
+  return std::int64_t{edges.left} + edges.right < width;
 }
 
 std::int32_t ToSide(std::int64_t side, std::int64_t width, std::int64_t height) {
@@ -122,7 +127,7 @@ WorkBitmap CutEdges(const WorkBitmap& picture, const EdgeAmounts& edges) {
 bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
                       Notifier& notifier) {
   const EdgeAmounts edges = ReadEdgeAmounts(settings);
-  if (!CutFits(picture, edges)) {
+  if (!CutFits(picture.Width(), picture.Height(), edges)) {
     notifier.ShowMessage(kEdgesTooLarge);
     return false;
   }
@@ -143,6 +148,17 @@ bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& 
   output.Reset(target.width, target.height, PixelFormat::Bgr24, InitialPixels::Undefined);
   ResampleBilinear(picture.View().Sub(int(cut.left), int(cut.top), width, height), output);
   return true;
+}
+
+std::optional<FitPlan> PlanFit(int width, int height, SettingsSource& settings) {
+  const EdgeAmounts edges = ReadEdgeAmounts(settings);
+  if (ReachesOutside(edges) || !CutFits(width, height, edges)) return std::nullopt;
+  const CutRectangle cut = InnerRectangle(width, height, edges);
+  FitPlan plan{int(cut.left), int(cut.top), int(cut.width), int(cut.height), 0, 0};
+  const TargetSize target = ComputeTargetSize(plan.width, plan.height, settings);
+  plan.targetWidth = target.width;
+  plan.targetHeight = target.height;
+  return plan;
 }
 
 bool CutAndFit(const std::string& path, WorkBitmap* output, SourceSize& source,

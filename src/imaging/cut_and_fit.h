@@ -3,6 +3,7 @@
 // of the moment. The batch run and the preview both call CutAndFit, so the
 // preview shows exactly what "Execute" writes.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imaging/cut_settings.h"
@@ -33,5 +34,22 @@ bool CutAndFit(const std::string& path, WorkBitmap* output, SourceSize& source,
 // and messages as CutAndFit from step "cut" on.
 bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
                       Notifier& notifier);
+
+// What cut and fit makes of a picture of the given size, worked out before
+// its pixels are read: the cut rectangle and the target size, with the same
+// settings reads and "New value" fill-in. Nothing when the edges are refused or
+// reach beyond the picture (cut and fit then shows its message, or cuts with
+// white margins). Raises the errors of the size computation.
+struct FitPlan {
+  int left = 0;
+  int top = 0;
+  int width = 0;  // of the cut picture
+  int height = 0;
+  int targetWidth = 0;
+  int targetHeight = 0;
+
+  bool Scales() const { return targetWidth != width || targetHeight != height; }
+};
+std::optional<FitPlan> PlanFit(int width, int height, SettingsSource& settings);
 
 }  // namespace crovanta

@@ -20,13 +20,15 @@ constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
 // BMP and PNG results keep their source's format; JPEG and GIF sources become JPEG.
 const std::array<FileKindEntry, 4> kFileKinds{{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
-     SaveJpegFile},
+     SaveJpegFile, OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
-     ResultFormat::Png, "png", SavePngFile},
+     ResultFormat::Png, "png", SavePngFile, OpenPngRowSource, MakePngRowWriter},
+    // A BMP file is read whole and may be stored bottom-up; a GIF's first frame
+    // may cover only part of its screen. Both take the whole-picture path.
     {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",
-     SaveBitmapFile},
+     SaveBitmapFile, nullptr, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
-     std::nullopt, "", nullptr},
+     std::nullopt, "", nullptr, nullptr, nullptr},
 }};
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/formats/row_source.h"
+#include "imaging/formats/row_writer.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
@@ -18,6 +20,7 @@ enum class ResultFormat { Bmp, Png, Jpeg };
 struct FileKindEntry {
   using Reader = void (*)(const std::string& path, WorkBitmap& bitmap);
   using Writer = void (*)(const WorkBitmap& bitmap, const std::string& path);
+  using RowReader = std::unique_ptr<RowSource> (*)(const std::string& path);
 
   // The extensions a source of this kind is recognised by, lower case; the
   // first is also the extension of results written in this kind's format.
@@ -32,6 +35,10 @@ struct FileKindEntry {
   std::optional<ResultFormat> ownFormat;
   std::string_view formatName;
   Writer write;
+  // The streaming batch's reader, for a kind that can give its rows in order
+  // (nothing for one that cannot), and its writer of an own format.
+  RowReader openRows;
+  RowWriterFactory writeRows;
 };
 
 // Every kind, in the order the open dialog offers them.

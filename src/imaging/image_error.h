@@ -21,6 +21,10 @@ inline ImageError SourceTooLargeError(const std::string& path) {
   return ImageError("Not enough memory to read \"" + path + "\"");
 }
 
+inline ImageError EmptyPictureError(const std::string& path) {
+  return ImageError("Cannot write an empty picture to \"" + path + "\"");
+}
+
 inline ImageError PictureTooLargeError(std::int64_t width, std::int64_t height) {
   return ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
                     std::to_string(height) + " pixels");

@@ -17,4 +17,10 @@ bool LoadImageFile(const std::string& path, WorkBitmap& bitmap, Notifier& notifi
   return true;
 }
 
+std::unique_ptr<RowSource> OpenRowSource(const std::string& path) {
+  const FileKindEntry* kind = FileKindFor(FileKind(path));
+  if (!kind || !kind->openRows) return nullptr;
+  return kind->openRows(path);
+}
+
 }  // namespace crovanta

@@ -18,28 +18,6 @@ std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-void CheckScalable(const ConstPixelView& source, const WorkBitmap& destination) {
-  if (destination.Width() <= 0 || destination.Height() <= 0) {
-    throw ImageError("Cannot scale a picture to a size without pixels (" +
-                     SizeText(destination.Width(), destination.Height()) + ")");
-  }
-  if (source.width <= 0 || source.height <= 0) {
-    throw ImageError("Cannot scale a picture without pixels");
-  }
-  if (source.width > kMaxResampleSourceSide || source.height > kMaxResampleSourceSide) {
-    throw ImageError("Cannot scale a picture of " + SizeText(source.width, source.height) +
-                     " pixels: the scaler takes at most " +
-                     std::to_string(kMaxResampleSourceSide) + " pixels on a side");
-  }
-  if (destination.Width() > kMaxResampleDestinationSide ||
-      destination.Height() > kMaxResampleDestinationSide) {
-    throw ImageError("Cannot scale a picture to " +
-                     SizeText(destination.Width(), destination.Height()) +
-                     " pixels: the scaler makes at most " +
-                     std::to_string(kMaxResampleDestinationSide) + " pixels on a side");
-  }
-}
-
 // The step between neighbouring destination positions, in 16.16 source units.
 // No half-pixel shift: the divisor is the destination side itself.
 std::uint32_t PositionStep(int sourceSide, int destinationSide) {
@@ -64,7 +42,7 @@ SourceColumns ColumnTable(int sourceWidth, int destinationWidth, int bytesPerPix
   return columns;
 }
 
-// The first column the vector loop may take: 24-bit reads begin one byte
+// The first column the vector loop may take: 24-bit reads begin two bytes
 // before the pixel, so columns that read a row's first pixel are left out.
 template <int kSourceBytesPerPixel>
 int VectorStart(const SourceColumns& columns, int width) {
@@ -75,33 +53,104 @@ int VectorStart(const SourceColumns& columns, int width) {
   return x;
 }
 
+// The end of the columns the vector loop may take: the last columns of an
+// enlarged picture read the last source pixel twice, with no neighbour pair.
+int VectorEnd(const SourceColumns& columns, int start, int width) {
+  int end = width;
+  while (end > start && columns.rightOffset[std::size_t(end - 1)] ==
+                            columns.leftOffset[std::size_t(end - 1)]) {
+    --end;
+  }
+  return end;
+}
+
 template <int kSourceBytesPerPixel>
+void BlendRow(const SourceRows& rows, const SourceColumns& columns, int vectorStart,
+              int vectorEnd, int width, std::uint8_t* out) {
+  int x = 0;
+  if (bilinear::VectorLoopAvailable()) {
+    bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, 0, vectorStart, out);
+    x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, vectorEnd,
+                                                          out);
+  }
+  bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, x, width, out);
+}
+
 void ResampleRows(const ConstPixelView& source, WorkBitmap& destination) {
-  const int width = destination.Width();
-  const int height = destination.Height();
-  const SourceColumns columns = ColumnTable(source.width, width, kSourceBytesPerPixel);
-  const bool vector = bilinear::VectorLoopAvailable();
-  const int vectorStart = VectorStart<kSourceBytesPerPixel>(columns, width);
-  const std::uint32_t yStep = PositionStep(source.height, height);
-  std::uint32_t ys = 0;
+  const BilinearRowScaler scaler(source.width, source.height, destination.Width(),
+                                 destination.Height(), source.format);
   std::uint8_t* out = destination.ScanLine(0);
-  for (int y = 0; y < height; ++y) {
-    const int iy = int(ys >> 16);
-    const int below = iy < source.height - 1 ? iy + 1 : iy;
-    const SourceRows rows{source.Row(iy), source.Row(below), ys & (kOne - 1)};
-    int x = 0;
-    if (vector) {
-      bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, 0, vectorStart, out);
-      x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, width,
-                                                            out);
-    }
-    bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, x, width, out);
-    ys += yStep;
-    if (y + 1 < height) out += destination.RowStride();
+  for (int y = 0; y < destination.Height(); ++y) {
+    scaler.MakeRow(y, source.Row(scaler.UpperRow(y)), source.Row(scaler.LowerRow(y)), out);
+    if (y + 1 < destination.Height()) out += destination.RowStride();
   }
 }
 
 }  // namespace
+
+void CheckScalable(int sourceWidth, int sourceHeight, int destinationWidth,
+                   int destinationHeight) {
+  if (destinationWidth <= 0 || destinationHeight <= 0) {
+    throw ImageError("Cannot scale a picture to a size without pixels (" +
+                     SizeText(destinationWidth, destinationHeight) + ")");
+  }
+  if (sourceWidth <= 0 || sourceHeight <= 0) {
+    throw ImageError("Cannot scale a picture without pixels");
+  }
+  if (sourceWidth > kMaxResampleSourceSide || sourceHeight > kMaxResampleSourceSide) {
+    throw ImageError("Cannot scale a picture of " + SizeText(sourceWidth, sourceHeight) +
+                     " pixels: the scaler takes at most " +
+                     std::to_string(kMaxResampleSourceSide) + " pixels on a side");
+  }
+  if (destinationWidth > kMaxResampleDestinationSide ||
+      destinationHeight > kMaxResampleDestinationSide) {
+    throw ImageError("Cannot scale a picture to " + SizeText(destinationWidth, destinationHeight) +
+                     " pixels: the scaler makes at most " +
+                     std::to_string(kMaxResampleDestinationSide) + " pixels on a side");
+  }
+}
+
+struct BilinearRowScaler::Columns {
+  SourceColumns table;
+  int vectorStart = 0;
+  int vectorEnd = 0;
+};
+
+BilinearRowScaler::BilinearRowScaler(int sourceWidth, int sourceHeight, int destinationWidth,
+                                     int destinationHeight, PixelFormat sourceFormat)
+    : sourceHeight_(sourceHeight),
+      destinationWidth_(destinationWidth),
+      yStep_(PositionStep(sourceHeight, destinationHeight)),
+      sourceFormat_(sourceFormat),
+      columns_(std::make_unique<Columns>()) {
+  const int bytesPerPixel = BytesPerPixel(sourceFormat);
+  columns_->table = ColumnTable(sourceWidth, destinationWidth, bytesPerPixel);
+  columns_->vectorStart = bytesPerPixel == 3 ? VectorStart<3>(columns_->table, destinationWidth)
+                                             : VectorStart<4>(columns_->table, destinationWidth);
+  columns_->vectorEnd = VectorEnd(columns_->table, columns_->vectorStart, destinationWidth);
+}
+
+BilinearRowScaler::~BilinearRowScaler() = default;
+
+// Row y sits at y * yStep, which is what adding yStep once per row gives.
+int BilinearRowScaler::UpperRow(int y) const { return int((std::uint32_t(y) * yStep_) >> 16); }
+
+int BilinearRowScaler::LowerRow(int y) const {
+  const int upper = UpperRow(y);
+  return upper < sourceHeight_ - 1 ? upper + 1 : upper;
+}
+
+void BilinearRowScaler::MakeRow(int y, const std::uint8_t* upper, const std::uint8_t* lower,
+                                std::uint8_t* out) const {
+  const SourceRows rows{upper, lower, (std::uint32_t(y) * yStep_) & (kOne - 1)};
+  if (sourceFormat_ == PixelFormat::Device32) {
+    BlendRow<4>(rows, columns_->table, columns_->vectorStart, columns_->vectorEnd,
+                destinationWidth_, out);
+  } else {
+    BlendRow<3>(rows, columns_->table, columns_->vectorStart, columns_->vectorEnd,
+                destinationWidth_, out);
+  }
+}
 
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   if (c == 0) return -1;
@@ -120,17 +169,15 @@ void ResampleBilinear(const ConstPixelView& source, WorkBitmap& destination) {
   const int width = destination.Width();
   const int height = destination.Height();
   const bool sameSize = width == source.width && height == source.height;
-  if (!sameSize) CheckScalable(source, destination);
+  if (!sameSize) CheckScalable(source.width, source.height, width, height);
   // Every destination pixel is overwritten, so the old ones need no conversion.
   if (destination.Format() != PixelFormat::Bgr24) {
     destination.Reset(width, height, PixelFormat::Bgr24, InitialPixels::Undefined);
   }
   if (sameSize) {
     destination.Draw(0, 0, source);
-  } else if (source.format == PixelFormat::Device32) {
-    ResampleRows<4>(source, destination);
   } else {
-    ResampleRows<3>(source, destination);
+    ResampleRows(source, destination);
   }
 }
 

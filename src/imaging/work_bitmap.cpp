@@ -18,7 +18,9 @@ std::ptrdiff_t PaddedRowBytes(int width, PixelFormat format) {
   return (bytes + 3) & ~std::ptrdiff_t{3};
 }
 
-void CheckSize(int width, int height) {
+}  // namespace
+
+void CheckRasterSize(int width, int height) {
   if (width < 0 || height < 0) {
     throw ImageError("Invalid picture size " + std::to_string(width) + " x " +
                      std::to_string(height));
@@ -28,6 +30,8 @@ void CheckSize(int width, int height) {
     throw PictureTooLargeError(width, height);
   }
 }
+
+namespace {
 
 void FillRowWhite(std::uint8_t* row, int width, PixelFormat format) {
   if (format == PixelFormat::Bgr24) {
@@ -41,7 +45,8 @@ void FillRowWhite(std::uint8_t* row, int width, PixelFormat format) {
   }
 }
 
-// Copies width pixels from one row to another, converting between the formats.
+}  // namespace
+
 void CopyPixels(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
                 PixelFormat srcFormat, int width) {
   if (dstFormat == srcFormat) {
@@ -61,6 +66,8 @@ void CopyPixels(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
     }
   }
 }
+
+namespace {
 
 // A 24-bit row to the device format in a place apart from it, a 4-byte word
 // per pixel: twice as fast as byte by byte on a camera-sized picture. The word
@@ -156,7 +163,7 @@ void WorkBitmap::Reset(int width, int height, PixelFormat format, InitialPixels 
 
 void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels initial,
                         bool keepPixels, StorageRoom room) {
-  CheckSize(width, height);
+  CheckRasterSize(width, height);
   const std::ptrdiff_t stride = PaddedRowBytes(width, format);
   const PixelFormat roomFormat =
       room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;

@@ -123,6 +123,14 @@ class WorkBitmap {
   std::unique_ptr<std::recursive_mutex> lock_;
 };
 
+// Raises the ImageError of a raster too large for the bounds above (or a side below 0).
+void CheckRasterSize(int width, int height);
+
+// Copies width pixels from one row to another, converting between the formats
+// (the fourth byte is dropped, or added as 0).
+void CopyPixels(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
+                PixelFormat srcFormat, int width);
+
 // Block copy of a width x height rectangle at (srcX, srcY) of src to (dstX, dstY)
 // of dst, clipped to both rasters, converting between the two formats.
 void BitBlt(WorkBitmap& dst, int dstX, int dstY, int width, int height,

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 
 namespace crovanta {
 namespace {
@@ -91,12 +95,105 @@ TEST_F(BatchCommandTest, OutDirIsCreatedOneLevelDeep) {
   EXPECT_NE(err.str().find("Cannot create file"), std::string::npos) << err.str();
 }
 
-TEST_F(BatchCommandTest, ProgressLineOnlyOnATerminal) {
+TEST_F(BatchCommandTest, ProgressAndSummaryOnATerminalOrWhenVerbose) {
   const std::string photo = Photo("photo.bmp");
-  Run({photo}, /*terminal=*/true);
-  EXPECT_EQ(err.str(), "[1/1] " + photo + "\r\x1b[K");
-  Run({photo}, /*terminal=*/false);
-  EXPECT_EQ(err.str(), "");
+  const std::string summary = "crovanta-batch: 1 written, 1 failed, 1 skipped in ";
+  testing::WriteBytes(folder / "scan.tif", {1});
+  const std::vector<std::string> files = {photo, folder / "scan.tif", folder / "gone.bmp"};
+  // The last line, after the last progress line was cleared.
+  auto lastLine = [&] {
+    const std::string text = err.str();
+    return text.substr(text.rfind('\n', text.size() - 2) + 1);
+  };
+  Run(files, /*terminal=*/true);
+  EXPECT_EQ(err.str().rfind("[1/3] " + photo + "\r\x1b[K[2/3] ", 0), 0u) << err.str();
+  EXPECT_EQ(lastLine().rfind(summary, 0), 0u) << err.str();
+  Run(files, /*terminal=*/false);
+  EXPECT_EQ(err.str().find(summary), std::string::npos) << err.str();
+  std::vector<std::string> verbose = files;
+  verbose.insert(verbose.begin(), "--verbose");
+  Run(verbose, /*terminal=*/false);
+  EXPECT_EQ(lastLine().rfind(summary, 0), 0u) << err.str();
+  EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
+}
+
+// Several files at once must look exactly like one file after another: the
+// same lines in the same order, the same results, the same exit status, and
+// after a stop no result (nor folder) of a later file.
+class JobsTest : public BatchCommandTest {
+ protected:
+  struct Outcome {
+    int status;
+    std::string err;
+    std::map<std::string, std::vector<std::uint8_t>> files;  // everything under the folder
+  };
+
+  Outcome RunWithJobs(const std::vector<std::string>& options, const std::string& jobs) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--jobs", jobs, "--width=300"});
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+    Outcome outcome{Run(arguments), err.str(), {}};
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+      const std::string relative = fs::relative(entry.path(), folder.Path()).string();
+      outcome.files[relative] = entry.is_regular_file() ? testing::ReadBytes(entry.path().string())
+                                                        : std::vector<std::uint8_t>{};
+    }
+    fs::remove_all(folder.Path() / "src/new files");
+    fs::remove_all(folder.Path() / "src/later/new files");
+    return outcome;
+  }
+
+  void MakeSources(bool withDamage) {
+    fs::create_directories(folder.Path() / "src/later");
+    for (const char* name : {"src/a.bmp", "src/b.bmp", "src/c.bmp", "src/later/e.bmp"}) {
+      sources.push_back(Photo(name));
+    }
+    WorkBitmap picture;
+    ReadBmpFile(sources[0], picture);
+    SavePngFile(picture, folder / "src/p.png");
+    SaveJpegFile(picture, folder / "src/j.jpg");
+    testing::WriteBytes(folder / "src/scan.tif", {1, 2});
+    if (withDamage) testing::WriteBytes(folder / "src/bad.bmp", {'B', 'M', 1});
+    // The damaged file third: files before it, after it, and in another folder after it.
+    sources = {sources[0], folder / "src/p.png", withDamage ? folder / "src/bad.bmp" : sources[1],
+               folder / "src/scan.tif", folder / "src/missing.bmp", folder / "src/j.jpg",
+               sources[2], sources[3]};
+  }
+
+  std::vector<std::string> sources;
+};
+
+TEST_F(JobsTest, SeveralAtOnceLookLikeOneAfterAnother) {
+  for (const bool withDamage : {false, true}) {
+    sources.clear();
+    MakeSources(withDamage);
+    for (const bool keepGoing : {false, true}) {
+      SCOPED_TRACE(std::string(withDamage ? "damaged" : "sound") + (keepGoing ? ", -k" : ""));
+      const std::vector<std::string> options =
+          keepGoing ? std::vector<std::string>{"-k"} : std::vector<std::string>{};
+      const Outcome one = RunWithJobs(options, "1");
+      for (const char* jobs : {"2", "5"}) {
+        const Outcome many = RunWithJobs(options, jobs);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(many.files, one.files);
+      }
+      EXPECT_EQ(one.status, 1);
+      const bool laterWritten = one.files.count("src/later/new files/e.bmp") > 0;
+      EXPECT_EQ(laterWritten, keepGoing || !withDamage);
+      EXPECT_EQ(one.files.count("src/later/new files") > 0, laterWritten);
+      EXPECT_EQ(one.files.count("src/new files/a.bmp"), 1u);
+    }
+  }
+}
+
+TEST_F(JobsTest, AResultReadByALaterFileIsInPlaceFirst) {
+  const std::string photo = Photo("photo.bmp");
+  // The second file is the first one's result, the third that one's.
+  sources = {photo, folder / "new files/photo.bmp", folder / "new files/new files/photo.bmp"};
+  const Outcome many = RunWithJobs({}, "3");
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.files.count("new files/new files/new files/photo.bmp"), 1u);
 }
 
 TEST_F(BatchCommandTest, UsageErrorsHelpAndVersion) {

@@ -14,7 +14,7 @@ using Args = std::vector<std::string>;
 TEST(ParseCommandLine, OptionsBecomeTheWindowsFieldTexts) {
   const CommandLine line = ParseCommandLine(
       {"--top", "10", "--bottom=20", "--left", "30", "--right", "40", "--height", "0",
-       "--format", "jpg", "--out-dir", "out", "a.bmp", "--", "--b.png", "-"});
+       "--format", "jpg", "--out-dir", "out", "-j", "3", "-k", "a.bmp", "--", "--b.png", "-"});
   CommandLineSettings settings(line);
   EXPECT_EQ(settings.FieldText(SettingField::Top), "10");
   EXPECT_EQ(settings.FieldText(SettingField::Bottom), "20");
@@ -24,7 +24,11 @@ TEST(ParseCommandLine, OptionsBecomeTheWindowsFieldTexts) {
   EXPECT_EQ(settings.FieldText(SettingField::NewValue), "0");
   EXPECT_EQ(line.batch.format, ResultFormat::Jpeg);
   EXPECT_EQ(line.batch.outputFolder, "out");
+  EXPECT_EQ(line.jobs, 3u);
+  EXPECT_TRUE(line.keepGoing);
+  EXPECT_FALSE(line.verbose);
   EXPECT_EQ(line.files, (Args{"a.bmp", "--b.png", "-"}));
+  EXPECT_EQ(ParseCommandLine({"--jobs=12", "--keep-going", "--verbose", "a.bmp"}).jobs, 12u);
 }
 
 TEST(ParseCommandLine, DefaultsAreTheWindowsStartingState) {
@@ -76,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--width", "3", "--height", "4", "a.bmp"},
                 "--width and --height cannot be used together"},
         BadCase{{"--format", "gif", "a.bmp"}, "--format takes png, bmp or jpg, not \"gif\""},
-        BadCase{{"--out-dir=", "a.bmp"}, "--out-dir needs a folder"}));
+        BadCase{{"--out-dir=", "a.bmp"}, "--out-dir needs a folder"},
+        BadCase{{"--jobs", "0", "a.bmp"}, "--jobs needs a number of files from 1 to 9999, not \"0\""},
+        BadCase{{"-j", "two", "a.bmp"}, "--jobs needs a number of files from 1 to 9999, not \"two\""}));
 
 }  // namespace
 }  // namespace crovanta

@@ -11,6 +11,7 @@
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
+#include "imaging/field_settings.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -72,19 +73,7 @@ std::vector<NameCase> NameCases() {
 
 INSTANTIATE_TEST_SUITE_P(Entries, OutputNameTest, ::testing::ValuesIn(NameCases()));
 
-// The main window's fields, as the tests set them.
-class FieldSettings : public SettingsSource {
- public:
-  std::string FieldText(SettingField field) const override {
-    const auto found = fields.find(field);
-    return found == fields.end() ? "0" : found->second;
-  }
-  ResizeChoice Choice() const override { return choice; }
-  void SetNewValueText(const std::string& text) override { fields[SettingField::NewValue] = text; }
-
-  std::map<SettingField, std::string> fields;
-  ResizeChoice choice = ResizeChoice::None;
-};
+using testing::FieldSettings;
 
 class BatchRunTest : public ::testing::Test {
  protected:

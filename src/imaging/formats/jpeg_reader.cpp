@@ -6,11 +6,14 @@
 #include <array>
 #include <csetjmp>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/formats/jpeg_error_trap.h"
 #include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/row_source.h"
 #include "imaging/formats/source_bytes.h"
+#include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
@@ -66,18 +69,23 @@ void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
   }
 }
 
-// The trapped functions hold nothing with a destructor: libjpeg's errors leave
-// them through longjmp.
-bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
-                       const std::vector<std::uint8_t>& bytes, JpegPlan& plan) {
-  if (setjmp(trap.jump)) return false;
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+// Called inside the trapped functions below, once the decoder has its source.
+void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   jpeg_read_header(&cinfo, TRUE);
   plan.layout = LayoutFor(cinfo.jpeg_color_space);
   ApplyDecoderSettings(cinfo, plan.layout);
   jpeg_calc_output_dimensions(&cinfo);
   plan.width = static_cast<int>(cinfo.output_width);
   plan.height = static_cast<int>(cinfo.output_height);
+}
+
+// The trapped functions hold nothing with a destructor: libjpeg's errors leave
+// them through longjmp.
+bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
+                       const std::vector<std::uint8_t>& bytes, JpegPlan& plan) {
+  if (setjmp(trap.jump)) return false;
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  ReadHeaderAndPlan(cinfo, plan);
   return true;
 }
 
@@ -127,21 +135,22 @@ void CopyGreyLevels(const jpeg_decompress_struct& cinfo, std::array<std::uint8_t
   }
 }
 
-bool DecodeRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const JpegPlan& plan,
-                       const RowTarget& target, std::array<std::uint8_t, 256>& greyLevels) {
+bool StartDecodingTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const JpegPlan& plan,
+                          std::array<std::uint8_t, 256>& greyLevels) {
   if (setjmp(trap.jump)) return false;
   jpeg_start_decompress(&cinfo);
   if (plan.layout == JpegRowLayout::GreyIndex) CopyGreyLevels(cinfo, greyLevels);
-  constexpr int kRowsPerCall = 16;
+  return true;
+}
+
+// Reads up to count rows (at most kRowsPerCall) from row first on; read tells how many came.
+constexpr int kRowsPerCall = 16;
+bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const RowTarget& target,
+                     int count, int& read) {
+  if (setjmp(trap.jump)) return false;
   JSAMPROW rows[kRowsPerCall];
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int first = static_cast<int>(cinfo.output_scanline);
-    const int count = std::min(kRowsPerCall, plan.height - first);
-    for (int i = 0; i < count; ++i) rows[i] = target.firstRow + target.stride * (first + i);
-    const int read = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
-    FinishRows(plan, greyLevels, target, first, read);
-  }
-  // The trailer after the last row is not read: the picture is complete.
+  for (int i = 0; i < count; ++i) rows[i] = target.firstRow + target.stride * i;
+  read = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
   return true;
 }
 
@@ -181,6 +190,96 @@ class JpegDecompressor {
   jpeg_decompress_struct cinfo_{};
 };
 
+// libjpeg's input from a SourceStream, in pieces; at the end of the file it
+// inserts an end marker with the warning that a memory source gives, so a
+// file decodes the same from either.
+struct StreamInput {
+  jpeg_source_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the input
+  SourceStream* stream = nullptr;
+  JOCTET buffer[65536] = {};
+};
+
+void InitStreamInput(j_decompress_ptr) {}
+void TermStreamInput(j_decompress_ptr) {}
+
+boolean FillStreamInput(j_decompress_ptr cinfo) {
+  auto* input = reinterpret_cast<StreamInput*>(cinfo->src);
+  std::size_t count = input->stream->Read(input->buffer, sizeof input->buffer);
+  if (count == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    input->buffer[0] = 0xFF;
+    input->buffer[1] = JPEG_EOI;
+    count = 2;
+  }
+  input->manager.next_input_byte = input->buffer;
+  input->manager.bytes_in_buffer = count;
+  return TRUE;
+}
+
+void SkipStreamInput(j_decompress_ptr cinfo, long count) {
+  auto* input = reinterpret_cast<StreamInput*>(cinfo->src);
+  while (count > static_cast<long>(input->manager.bytes_in_buffer)) {
+    count -= static_cast<long>(input->manager.bytes_in_buffer);
+    FillStreamInput(cinfo);
+  }
+  if (count > 0) {
+    input->manager.next_input_byte += count;
+    input->manager.bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+}
+
+bool ReadStreamHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, StreamInput& input,
+                             JpegPlan& plan) {
+  if (setjmp(trap.jump)) return false;
+  input.manager.init_source = InitStreamInput;
+  input.manager.fill_input_buffer = FillStreamInput;
+  input.manager.skip_input_data = SkipStreamInput;
+  input.manager.resync_to_restart = jpeg_resync_to_restart;
+  input.manager.term_source = TermStreamInput;
+  cinfo.src = &input.manager;
+  ReadHeaderAndPlan(cinfo, plan);
+  return true;
+}
+
+PixelFormat RowFormat(JpegRowLayout layout) {
+  return layout == JpegRowLayout::Bgr ? PixelFormat::Bgr24 : PixelFormat::Device32;
+}
+
+class JpegRowSource final : public RowSource {
+ public:
+  JpegRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<StreamInput> input,
+                std::unique_ptr<JpegDecompressor> decoder, const JpegPlan& plan)
+      : RowSource(plan.width, plan.height, RowFormat(plan.layout)),
+        stream_(std::move(stream)),
+        input_(std::move(input)),
+        decoder_(std::move(decoder)),
+        plan_(plan) {}
+
+  std::size_t RowBufferBytes() const override { return std::size_t(plan_.width) * 4; }
+
+  void ReadRow(std::uint8_t* row) override {
+    if (!started_) {
+      started_ = true;
+      if (!StartDecodingTrapped(decoder_->Info(), decoder_->Trap(), plan_, greyLevels_)) {
+        ThrowJpegError(decoder_->Trap());
+      }
+    }
+    int read = 0;
+    if (!ReadRowsTrapped(decoder_->Info(), decoder_->Trap(), RowTarget{row, 0}, 1, read)) {
+      ThrowJpegError(decoder_->Trap());
+    }
+    FinishRows(plan_, greyLevels_, RowTarget{row, 0}, 0, read);
+  }
+
+ private:
+  std::unique_ptr<SourceStream> stream_;
+  std::unique_ptr<StreamInput> input_;
+  std::unique_ptr<JpegDecompressor> decoder_;
+  JpegPlan plan_;
+  bool started_ = false;
+  std::array<std::uint8_t, 256> greyLevels_{};
+};
+
 }  // namespace
 
 void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
@@ -200,12 +299,35 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   } else {
     picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
-  const RowTarget target{picture.ScanLine(0), picture.RowStride()};
   std::array<std::uint8_t, 256> greyLevels{};
-  if (!DecodeRowsTrapped(decoder.Info(), decoder.Trap(), plan, target, greyLevels)) {
+  if (!StartDecodingTrapped(decoder.Info(), decoder.Trap(), plan, greyLevels)) {
     ThrowJpegError(decoder.Trap());
   }
+  while (decoder.Info().output_scanline < decoder.Info().output_height) {
+    const int first = static_cast<int>(decoder.Info().output_scanline);
+    const RowTarget target{picture.ScanLine(first), picture.RowStride()};
+    int read = 0;
+    if (!ReadRowsTrapped(decoder.Info(), decoder.Trap(), target,
+                         std::min(kRowsPerCall, plan.height - first), read)) {
+      ThrowJpegError(decoder.Trap());
+    }
+    FinishRows(plan, greyLevels, target, 0, read);
+  }
+  // The trailer after the last row is not read: the picture is complete.
   bitmap = std::move(picture);
+}
+
+std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
+  auto stream = std::make_unique<SourceStream>(path);
+  auto input = std::make_unique<StreamInput>();
+  input->stream = stream.get();
+  auto decoder = std::make_unique<JpegDecompressor>();
+  JpegPlan plan;
+  if (!ReadStreamHeaderTrapped(decoder->Info(), decoder->Trap(), *input, plan)) {
+    ThrowJpegError(decoder->Trap());
+  }
+  return std::make_unique<JpegRowSource>(std::move(stream), std::move(input), std::move(decoder),
+                                         plan);
 }
 
 }  // namespace crovanta

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/row_source.h"
 #include "imaging/formats/source_bytes.h"
+#include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
@@ -22,6 +25,7 @@ namespace {
 // What libpng's callbacks share with us. Plain data only: libpng leaves
 // through longjmp, which must not skip a destructor.
 struct PngSession {
+  SourceStream* stream = nullptr;  // the streaming path reads the file in pieces
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   std::size_t offset = 0;
@@ -40,6 +44,10 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
   auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
+  if (session->stream) {
+    if (session->stream->Read(out, count) != count) png_error(png, "the file ends too early");
+    return;
+  }
   if (count > session->size - session->offset) png_error(png, "the file ends too early");
   std::memcpy(out, session->data + session->offset, count);
   session->offset += count;
@@ -262,6 +270,38 @@ class PngReadStruct {
   throw ImageError(std::string("PNG image is not valid: ") + session.message);
 }
 
+bool ReadRowTrapped(png_structp png, const PngPixelRules& rules, std::uint8_t* row, int width) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_row(png, row, nullptr);
+  FinishRow(rules, row, width);
+  return true;
+}
+
+// Rows of a file stored without interlacing, decoded as ReadPngFile decodes them.
+class PngRowSource final : public RowSource {
+ public:
+  PngRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<PngSession> session,
+               std::unique_ptr<PngReadStruct> reader, const PngHeader& header)
+      : RowSource(static_cast<int>(header.width), static_cast<int>(header.height),
+                  PixelFormat::Device32),
+        stream_(std::move(stream)),
+        session_(std::move(session)),
+        reader_(std::move(reader)),
+        rules_(RulesFor(header, *session_)) {}
+
+  std::size_t RowBufferBytes() const override { return std::size_t(Width()) * 4; }
+
+  void ReadRow(std::uint8_t* row) override {
+    if (!ReadRowTrapped(reader_->Png(), rules_, row, Width())) ThrowInvalidPng(*session_);
+  }
+
+ private:
+  std::unique_ptr<SourceStream> stream_;
+  std::unique_ptr<PngSession> session_;
+  std::unique_ptr<PngReadStruct> reader_;
+  PngPixelRules rules_;
+};
+
 }  // namespace
 
 void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
@@ -283,6 +323,19 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   for (int y = 0; y < picture.Height(); ++y) rows[y] = picture.ScanLine(y);
   if (!DecodeRowsTrapped(reader.Png(), header, rows.data(), rules)) ThrowInvalidPng(session);
   bitmap = std::move(picture);
+}
+
+std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
+  auto stream = std::make_unique<SourceStream>(path);
+  auto session = std::make_unique<PngSession>();
+  session->stream = stream.get();
+  auto reader = std::make_unique<PngReadStruct>(*session);
+  PngHeader header;
+  if (!ReadHeaderTrapped(reader->Png(), reader->Info(), header)) ThrowInvalidPng(*session);
+  // An interlaced file gives its rows in seven passes, not in order.
+  if (header.interlaced) return nullptr;
+  return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),
+                                        header);
 }
 
 }  // namespace crovanta

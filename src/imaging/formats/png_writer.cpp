@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/result_file.h"
+#include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
@@ -113,22 +115,46 @@ class IdatStream {
   z_stream zlib_{};
 };
 
+// Signature and header first, then each row filtered and deflated as it comes.
+class PngRowWriter final : public RowWriter {
+ public:
+  PngRowWriter(ResultFile& file, const RowLayout& layout)
+      : file_(file),
+        width_(layout.width),
+        bytesPerPixel_(BytesPerPixel(layout.format)),
+        filtered_(1 + std::size_t(layout.width) * 3) {
+    file_.Write(kPngSignature.data(), kPngSignature.size());
+    WriteHeaderChunk(file_, layout.width, layout.height);
+    idat_ = std::make_unique<IdatStream>(file_);
+  }
+
+  void WriteRow(const std::uint8_t* row) override {
+    FilterRowSub(row, width_, bytesPerPixel_, filtered_.data());
+    idat_->Add(filtered_.data(), filtered_.size());
+  }
+
+  void Finish() override {
+    idat_->Finish();
+    WriteChunk(file_, "IEND", nullptr, 0);
+  }
+
+ private:
+  ResultFile& file_;
+  int width_;
+  int bytesPerPixel_;
+  std::vector<std::uint8_t> filtered_;
+  std::unique_ptr<IdatStream> idat_;
+};
+
 }  // namespace
 
+std::unique_ptr<RowWriter> MakePngRowWriter(ResultFile& file, const RowLayout& layout) {
+  return std::make_unique<PngRowWriter>(file, layout);
+}
+
 void SavePngFile(const WorkBitmap& bitmap, const std::string& path) {
-  if (bitmap.IsEmpty()) throw ImageError("Cannot write an empty picture to \"" + path + "\"");
-  ResultFile file(path);
-  file.Write(kPngSignature.data(), kPngSignature.size());
-  WriteHeaderChunk(file, bitmap.Width(), bitmap.Height());
-  IdatStream idat(file);
-  std::vector<std::uint8_t> filtered(1 + std::size_t(bitmap.Width()) * 3);
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    FilterRowSub(bitmap.ScanLine(y), bitmap.Width(), bitmap.BytesPerPixel(), filtered.data());
-    idat.Add(filtered.data(), filtered.size());
-  }
-  idat.Finish();
-  WriteChunk(file, "IEND", nullptr, 0);
-  file.Commit();
+  if (bitmap.IsEmpty()) throw EmptyPictureError(path);
+  SaveWithRowWriter(bitmap, path, MakePngRowWriter);
 }
 
 }  // namespace crovanta

@@ -47,7 +47,17 @@ void ResultFile::CheckStream() {
   if (std::ferror(stream_)) FailWrite(errno);
 }
 
+void ResultFile::Seek(std::uint64_t offset) {
+  if (std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0) FailWrite(errno);
+}
+
 void ResultFile::Commit() {
+  Close();
+  MoveIntoPlace();
+}
+
+void ResultFile::Close() {
+  if (!stream_) return;
   CheckStream();
   std::FILE* stream = stream_;
   stream_ = nullptr;
@@ -56,6 +66,10 @@ void ResultFile::Commit() {
     Discard();
     FailWrite(errorNumber);
   }
+}
+
+void ResultFile::MoveIntoPlace() {
+  Close();
   std::error_code error;
   std::filesystem::rename(PathFromUtf8(tempPath_), PathFromUtf8(path_), error);
   if (error) {

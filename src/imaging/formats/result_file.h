@@ -4,6 +4,7 @@
 // the target. A failure, or an object destroyed before Commit(), removes the
 // temporary file and leaves an earlier result of the same name as it was.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,8 +23,16 @@ class ResultFile {
   // Raises ImageError 'Cannot write file "<path>". <reason>' on a failed write.
   void Write(const void* data, std::size_t size);
   void CheckStream();
+  // Moves the write position (for formats whose rows are not stored in order).
+  void Seek(std::uint64_t offset);
   // Flushes, closes and moves the finished file into place.
   void Commit();
+  // Commit in two steps, for a batch that finishes results ahead of their turn:
+  // Close() flushes and closes the complete file, MoveIntoPlace() then replaces
+  // the target. Until then the target is untouched, and destroying the object
+  // removes the temporary file.
+  void Close();
+  void MoveIntoPlace();
 
   const std::string& Path() const { return path_; }
 

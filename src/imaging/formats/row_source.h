@@ -1,0 +1,42 @@
+#pragma once
+// A source picture handed over one row at a time, top row first, for the
+// batch's streaming path: only a few rows of a camera-sized picture are ever
+// held. Beside each whole-picture reader, a format that can give its rows in
+// order has a row source that decodes them with the very same settings.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "imaging/work_bitmap.h"
+
+namespace crovanta {
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The pixel format of the rows: what the whole-picture reader's raster holds.
+  PixelFormat Format() const { return format_; }
+  // Bytes a row buffer needs; the decoder may use all of them while it works.
+  virtual std::size_t RowBufferBytes() const = 0;
+  // Decodes the next row into row. Raises ImageError for a damaged file.
+  virtual void ReadRow(std::uint8_t* row) = 0;
+
+ protected:
+  RowSource(int width, int height, PixelFormat format)
+      : width_(width), height_(height), format_(format) {}
+
+ private:
+  int width_;
+  int height_;
+  PixelFormat format_;
+};
+
+// The row sources of the formats that can give their rows in order; nothing
+// for a file that cannot (an interlaced PNG). They raise ImageError for a file
+// they cannot open or whose header is damaged.
+std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path);
+std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path);
+
+}  // namespace crovanta

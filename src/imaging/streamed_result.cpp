@@ -1,0 +1,161 @@
+#include "imaging/streamed_result.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "imaging/cut_and_fit.h"
+#include "imaging/formats/result_file.h"
+#include "imaging/formats/row_source.h"
+#include "imaging/image_files.h"
+#include "imaging/resample_bilinear.h"
+#include "imaging/row_feed.h"
+
+namespace crovanta {
+namespace {
+
+// The settings as cut and fit sees them, with the "New value" fill-in held
+// back until the result is finished: a source that fails halfway must leave
+// the field as the whole-picture path leaves it.
+class HeldBackFillIn final : public SettingsSource {
+ public:
+  explicit HeldBackFillIn(SettingsSource& settings) : settings_(settings) {}
+
+  std::string FieldText(SettingField field) const override {
+    if (field == SettingField::NewValue && fillIn_) return *fillIn_;
+    return settings_.FieldText(field);
+  }
+  ResizeChoice Choice() const override { return settings_.Choice(); }
+  void SetNewValueText(const std::string& text) override { fillIn_ = text; }
+
+  void Apply() {
+    if (fillIn_) settings_.SetNewValueText(*fillIn_);
+  }
+
+ private:
+  SettingsSource& settings_;
+  std::optional<std::string> fillIn_;
+};
+
+// The rows of the cut picture, taken from the feed as they are asked for;
+// the caller never goes back more than one row.
+class CutRows {
+ public:
+  CutRows(RowFeed& feed, const RowSource& source, const FitPlan& plan)
+      : feed_(feed),
+        sourceHeight_(source.Height()),
+        leftBytes_(std::size_t(plan.left) * std::size_t(BytesPerPixel(source.Format()))) {
+    while (taken_ < plan.top) Take();
+    last_ = -1;
+  }
+
+  // Row y of the cut picture, pointing at its first pixel.
+  const std::uint8_t* Row(int y) {
+    while (last_ < y) {
+      previous_ = current_;
+      current_ = Take();
+      ++last_;
+    }
+    return (y == last_ ? current_ : previous_) + leftBytes_;
+  }
+
+  // Decodes the rest of the source: a file damaged below the cut fails here,
+  // as it fails the whole-picture path.
+  void TakeTheRest() {
+    while (taken_ < sourceHeight_) Take();
+  }
+
+ private:
+  const std::uint8_t* Take() {
+    ++taken_;
+    return feed_.Next();
+  }
+
+  RowFeed& feed_;
+  int sourceHeight_;
+  std::size_t leftBytes_;
+  int taken_ = 0;
+  int last_ = -1;
+  const std::uint8_t* previous_ = nullptr;
+  const std::uint8_t* current_ = nullptr;
+};
+
+// The kept size: the cut rows in the device format, as the copied picture holds them.
+void CopyRows(CutRows& rows, const RowSource& source, const FitPlan& plan, RowWriter& writer) {
+  std::vector<std::uint8_t> out(std::size_t(plan.width) * 4);
+  for (int y = 0; y < plan.height; ++y) {
+    CopyPixels(out.data(), PixelFormat::Device32, rows.Row(y), source.Format(), plan.width);
+    writer.WriteRow(out.data());
+  }
+}
+
+void ScaleRows(CutRows& rows, const RowSource& source, const FitPlan& plan, RowWriter& writer) {
+  const BilinearRowScaler scaler(plan.width, plan.height, plan.targetWidth, plan.targetHeight,
+                                 source.Format());
+  std::vector<std::uint8_t> out(std::size_t(plan.targetWidth) * 3);
+  for (int y = 0; y < plan.targetHeight; ++y) {
+    const std::uint8_t* upper = rows.Row(scaler.UpperRow(y));
+    const std::uint8_t* lower = rows.Row(scaler.LowerRow(y));
+    scaler.MakeRow(y, upper, lower, out.data());
+    writer.WriteRow(out.data());
+  }
+}
+
+// The limits the whole-picture path meets when it makes its rasters; beyond
+// them it reports the error, so the streaming path does not go there.
+void CheckWholePathLimits(const RowSource& source, const FitPlan& plan) {
+  CheckRasterSize(source.Width(), source.Height());
+  CheckRasterSize(plan.targetWidth, plan.targetHeight);
+  if (plan.Scales()) CheckScalable(plan.width, plan.height, plan.targetWidth, plan.targetHeight);
+}
+
+std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& options) {
+  if (options.overlapDecoding) return MakeDecodingThreadFeed(source, options.queuedRows);
+  return MakeDirectRowFeed(source);
+}
+
+std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
+                                          const std::string& outputName, RowWriterFactory writer,
+                                          SettingsSource& settings, const StreamOptions& options) {
+  const std::unique_ptr<RowSource> source = OpenRowSource(sourcePath);
+  if (!source) return nullptr;
+  HeldBackFillIn heldBack(settings);
+  const std::optional<FitPlan> plan = PlanFit(source->Width(), source->Height(), heldBack);
+  if (!plan) return nullptr;
+  CheckWholePathLimits(*source, *plan);
+
+  auto file = std::make_unique<ResultFile>(outputName);
+  const PixelFormat outputFormat = plan->Scales() ? PixelFormat::Bgr24 : PixelFormat::Device32;
+  const std::unique_ptr<RowWriter> rowWriter =
+      writer(*file, RowLayout{plan->targetWidth, plan->targetHeight, outputFormat});
+  {
+    const std::unique_ptr<RowFeed> feed = MakeFeed(*source, options);
+    CutRows rows(*feed, *source, *plan);
+    if (plan->Scales()) {
+      ScaleRows(rows, *source, *plan, *rowWriter);
+    } else {
+      CopyRows(rows, *source, *plan, *rowWriter);
+    }
+    rowWriter->Finish();
+    rows.TakeTheRest();
+  }
+  file->Close();
+  heldBack.Apply();
+  return file;
+}
+
+}  // namespace
+
+std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
+                                         RowWriterFactory writer, SettingsSource& settings,
+                                         const StreamOptions& options) {
+  try {
+    return WriteStreamed(source, outputName, writer, settings, options);
+  } catch (const std::exception&) {
+    // Whatever went wrong, the whole-picture path meets it again and reports
+    // it as it always has; the temporary file is gone already.
+    return nullptr;
+  }
+}
+
+}  // namespace crovanta

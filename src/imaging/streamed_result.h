@@ -1,0 +1,36 @@
+#pragma once
+// The batch's streaming path: the source's rows flow through the cut and the
+// scaler into the result's writer, and no full-size picture is ever held. It
+// writes exactly the bytes of the whole-picture path (read, CutAndFit, write).
+//
+// It takes on only what it can finish exactly as that path would: a source
+// whose kind gives its rows in order, edges that fit inside the picture, sizes
+// within every limit of the whole-picture path, a source that decodes to the
+// end and a result that is written whole. In every other case it gives up
+// without a trace (no message, no field changed, no file left) and the caller
+// takes the whole-picture path, which then meets the condition itself.
+#include <memory>
+#include <string>
+
+#include "imaging/formats/row_writer.h"
+#include "imaging/settings_source.h"
+
+namespace crovanta {
+
+class ResultFile;
+
+struct StreamOptions {
+  // Decode on a thread of its own while this thread scales and writes.
+  bool overlapDecoding = true;
+  // Decoded rows the decoding thread may hold ahead of the scaler.
+  int queuedRows = 64;
+};
+
+// The finished result of source at outputName, closed but not yet moved into
+// place; nothing when the whole-picture path must make it. The "New value"
+// fill-in reaches settings only with a finished result.
+std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
+                                         RowWriterFactory writer, SettingsSource& settings,
+                                         const StreamOptions& options = {});
+
+}  // namespace crovanta
