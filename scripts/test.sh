@@ -13,6 +13,8 @@ cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
 deb=$(bash scripts/package-deb.sh build)
 bash packaging/check-deb.sh "$deb"
+# The same suite once more, built by clang with the address and undefined-behaviour sanitizers.
+bash scripts/test-sanitized.sh
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCROVANTA_PORTABLE_ONLY=ON "${launcher[@]}" \
