@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, runs every test, and compiles the
-# portable layers for Windows with MinGW-w64 so that their Win32 code always builds.
+# Installs what is missing, builds everything, runs every test, then builds for
+# Windows with MinGW-w64 and runs the Windows tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,8 +12,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DCROVA
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCROVANTA_PORTABLE_ONLY=ON "${launcher[@]}" \
-  -DCROVANTA_WARNINGS_AS_ERRORS=ON
-cmake --build build-windows -j "$jobs"
-echo "Windows cross build of the portable layers: OK"
+bash scripts/windows/test.sh

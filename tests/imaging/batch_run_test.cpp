@@ -46,13 +46,21 @@ std::vector<NameCase> NameCases() {
         NameCase{"/pics/x.y.jpeg", kNone, kNone, "/pics/new files/x.y.jpg"},
         NameCase{"/pics/scan.tif", kNone, kNone, kNone},
         NameCase{"/pics/noext", ResultFormat::Png, kNone, kNone},
-        NameCase{"a.png", kNone, kNone, "new files/a.png"},
         NameCase{"/pics/new files/a.bmp", kNone, kNone, "/pics/new files/new files/a.bmp"},
         NameCase{"/a.bmp", kNone, kNone, "/new files/a.bmp"},
 #ifndef _WIN32
         // A backslash belongs to the Linux file name.
         NameCase{"pics\\a.bmp", kNone, kNone, "new files/pics\\a.bmp"},
+        // A path without a folder gets the system's own separator.
+        NameCase{"a.png", kNone, kNone, "new files/a.png"},
+        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out/a.bmp"},
 #else
+        NameCase{"a.png", kNone, kNone, "new files\\a.png"},
+        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out\\a.bmp"},
+        NameCase{"pics\\a.bmp", kNone, kNone, "pics\\new files\\a.bmp"},
+        NameCase{"\\\\server\\share\\a.bmp", kNone, kNone, "\\\\server\\share\\new files\\a.bmp"},
+        NameCase{"C:\\a.png", kNone, std::string("D:"), "D:a.png"},
+        NameCase{"C:\\a.png", kNone, std::string("D:\\out\\"), "D:\\out\\a.png"},
         NameCase{"C:\\pics\\a.bmp", kNone, kNone, "C:\\pics\\new files\\a.bmp"},
         NameCase{"C:a.bmp", kNone, kNone, "C:new files\\a.bmp"},
         NameCase{"C:/pics/a.bmp", kNone, kNone, "C:/pics/new files/a.bmp"},
@@ -66,8 +74,7 @@ std::vector<NameCase> NameCases() {
         NameCase{"/pics/b.JPEG", ResultFormat::Bmp, kNone, "/pics/new files/b.bmp"},
         NameCase{"/pics/D.JPG", ResultFormat::Jpeg, kNone, "/pics/new files/D.jpg"},
         NameCase{"/pics/a.bmp", kNone, std::string("/out"), "/out/a.bmp"},
-        NameCase{"/pics/b.gif", kNone, std::string("/out/"), "/out/b.jpg"},
-        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out/a.bmp"}};
+        NameCase{"/pics/b.gif", kNone, std::string("/out/"), "/out/b.jpg"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, OutputNameTest, ::testing::ValuesIn(NameCases()));
