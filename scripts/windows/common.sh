@@ -91,8 +91,9 @@ cached_build() {
     work="$cache_root/src/$name-${version#*:}"
     rm -rf "$work"
     mkdir -p "$work"
-    if ! (cd "$work" && apt-get source -qq --only-source "$package=$version" >&2); then
+    if ! (cd "$work" && apt-get source -qq --only-source "$package=$version" >fetch.log 2>&1); then
       echo "The archive holds no source of $package $version; trying an older version" >&2
+      grep -m1 '^E:' "$work/fetch.log" | sed 's/^/  /' >&2 || true
       rm -rf "$work"
       continue
     fi
