@@ -11,6 +11,7 @@
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
+#include "imaging/file_system.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -97,8 +98,8 @@ class BatchRunTest : public ::testing::Test {
  protected:
   // A grey BMP source of the given size.
   std::string Source(const std::string& name, int width, int height) {
-    const std::string path = folder / name;
-    fs::create_directories(fs::path(path).parent_path());
+    const std::string path = Utf8In(name);
+    fs::create_directories(PathFromUtf8(path).parent_path());
     WorkBitmap picture;
     picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
     SaveBitmapFile(picture, path);
@@ -107,8 +108,13 @@ class BatchRunTest : public ::testing::Test {
 
   WorkBitmap Result(const std::string& name) {
     WorkBitmap result;
-    ReadBmpFile(folder / name, result);
+    ReadBmpFile(Utf8In(name), result);
     return result;
+  }
+
+  // The UTF-8 path of `name` (UTF-8) inside the test folder.
+  std::string Utf8In(const std::string& name) const {
+    return Utf8FromPath(folder.Path() / PathFromUtf8(name));
   }
 
   BatchReport Run(const std::vector<std::string>& entries, const BatchOptions& options = {}) {
@@ -250,6 +256,24 @@ TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
   const BatchReport report = Run({source}, BatchOptions{ResultFormat::Bmp, folder / "elsewhere"});
   EXPECT_EQ(report.written, 1u);
   EXPECT_EQ(Result("elsewhere/a.bmp").Width(), 6);
+}
+
+TEST_F(BatchRunTest, NamesOutsideEveryCodePageAreReadWrittenAndReplaced) {
+  // UTF-8 names of Latin, Cyrillic and CJK letters: no narrow code page holds all.
+  const std::string folderName = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x82\xAC";
+  const std::string fileName = "\xE5\x86\x99\xE7\x9C\x9F Stra\xC3\x9F" "e.bmp";
+  const std::string source = Source(folderName + "/" + fileName, 6, 4);
+  settings.fields[SettingField::Left] = "2";
+  for (int run = 0; run < 2; ++run) {  // the second run replaces the first's result
+    const BatchReport report = Run({source});
+    EXPECT_EQ(report.written, 1u);
+  }
+  const std::u8string resultName(reinterpret_cast<const char8_t*>(fileName.c_str()));
+  const std::u8string folderU8(reinterpret_cast<const char8_t*>(folderName.c_str()));
+  const fs::path newFiles = folder.Path() / fs::path(folderU8) / u8"new files";
+  EXPECT_TRUE(fs::is_regular_file(newFiles / fs::path(resultName)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(newFiles), {}), 1) << "a part was left behind";
+  EXPECT_EQ(Result(folderName + "/new files/" + fileName).Width(), 4);
 }
 
 TEST_F(BatchRunTest, NeverWritesOverItsOwnSource) {
