@@ -36,7 +36,7 @@ make_sources() {
   cp "$work/made/photo.bmp" "$1/photo.bmp"
   cp "$work/made/png/photo.png" "$1/Straße €.png"
   cp "$work/made/jpg/photo.jpg" "$1/写真 фото.jpg"
-  cp "$work/made/photo.gif" "$1/photo.gif"
+  cp "$work/made/photo.gif" "$1/256 colours.gif"
 }
 
 windows_path() {
