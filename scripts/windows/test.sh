@@ -11,6 +11,9 @@ ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64
 deps=$(bash "$here/build-deps.sh")
 
 build="$windows_root/build-windows"
+# ccache, where the machine has it, makes a rebuild of unchanged sources quick.
+launcher=$(command -v ccache || true)
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$windows_root}"
 cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64-x86_64.cmake" \
@@ -18,7 +21,7 @@ cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
   -DCROVANTA_PORTABLE_ONLY=OFF -DCROVANTA_BUILD_GUI=OFF -DCROVANTA_BUILD_BENCH=OFF \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;run" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER}
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher}
 cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
