@@ -75,8 +75,8 @@ cache_entry() {
 # is the one version that will do. Otherwise the newest
 # version is tried first; when the archive does not hold its source (a security
 # update's binaries can be ahead of the source the mirror keeps), the next one.
-# The build fills "<entry>.partial" and renames it at the end, so an interrupted
-# build never leaves an entry that counts as complete.
+# The build installs into "<entry>.partial" and renames it at the end, so an
+# interrupted build never leaves an entry that counts as complete.
 cached_build() {
   local name=$1 package=$2 builder=$3 version entry work
   local versions=${4:-}
@@ -88,14 +88,19 @@ cached_build() {
       echo "$entry"
       return 0
     fi
+    # The unpacked source and its build folder stay until the entry is complete,
+    # so a build that was stopped goes on where it stopped.
     work="$cache_root/src/$name-${version#*:}"
-    rm -rf "$work"
-    mkdir -p "$work"
-    if ! (cd "$work" && apt-get source -qq --only-source "$package=$version" >fetch.log 2>&1); then
-      echo "The archive holds no source of $package $version; trying an older version" >&2
-      grep -m1 '^E:' "$work/fetch.log" | sed 's/^/  /' >&2 || true
+    if [ ! -e "$work/.unpacked" ]; then
       rm -rf "$work"
-      continue
+      mkdir -p "$work"
+      if ! (cd "$work" && apt-get source -qq --only-source "$package=$version" >fetch.log 2>&1); then
+        echo "The archive holds no source of $package $version; trying an older version" >&2
+        grep -m1 '^E:' "$work/fetch.log" | sed 's/^/  /' >&2 || true
+        rm -rf "$work"
+        continue
+      fi
+      touch "$work/.unpacked"
     fi
     echo "Building $name $version for Windows" >&2
     rm -rf "$entry.partial"
