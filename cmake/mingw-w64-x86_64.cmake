@@ -1,10 +1,15 @@
-# Cross compiling the portable layers for 64-bit Windows with Debian's MinGW-w64.
+# Cross compiling for 64-bit Windows with Debian's MinGW-w64, POSIX thread model
+# (std::thread and Qt need it).
+# CROVANTA_WINDOWS_ROOTS: further prefixes (the libraries built for Windows)
+# that are searched like the MinGW system folder, and only those.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CROVANTA_WINDOWS_ROOTS)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${CROVANTA_WINDOWS_ROOTS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, runs every test, and compiles the
-# portable layers for Windows with MinGW-w64 so that their Win32 code always builds.
+# Installs what is missing, builds everything, runs every test, then builds for
+# Windows with MinGW-w64 and runs the Windows tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,8 +16,4 @@ bash packaging/check-deb.sh "$deb"
 # The same suite once more, built by clang with the address and undefined-behaviour sanitizers.
 bash scripts/test-sanitized.sh
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCROVANTA_PORTABLE_ONLY=ON "${launcher[@]}" \
-  -DCROVANTA_WARNINGS_AS_ERRORS=ON
-cmake --build build-windows -j "$jobs"
-echo "Windows cross build of the portable layers: OK"
+bash scripts/windows/test.sh

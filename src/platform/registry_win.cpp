@@ -16,6 +16,8 @@ std::wstring SubKeyPath(const std::string& path) {
   return WideFromUtf8(first == std::string::npos ? std::string() : path.substr(first));
 }
 
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
 HKEY OpenForReading(HKEY root, const std::string& path) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, SubKeyPath(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -31,13 +33,16 @@ class SystemRegistryReader : public RegistryReader {
   SystemRegistryReader(const SystemRegistryReader&) = delete;
   SystemRegistryReader& operator=(const SystemRegistryReader&) = delete;
 
+  // A key that refuses reading still exists: its values then read as empty,
+  // which is what the association lookup expects of such a key.
   bool KeyExists(const std::string& path) const override {
-    HKEY key = OpenForReading(root_, path);
-    if (key == nullptr) {
-      return false;
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(root_, SubKeyPath(path).c_str(), 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return true;
     }
-    RegCloseKey(key);
-    return true;
+    return status == ERROR_ACCESS_DENIED;
   }
 
   bool OpenKeyForReading(const std::string& path) override {
@@ -61,23 +66,29 @@ class SystemRegistryReader : public RegistryReader {
     DWORD type = REG_NONE;
     DWORD byteCount = 0;
     if (RegQueryValueExW(openKey_, wideName.c_str(), nullptr, &type, nullptr, &byteCount) !=
-            ERROR_SUCCESS ||
-        byteCount == 0) {
+        ERROR_SUCCESS) {
       return {};
     }
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    // The type decides before the size: an empty number is no text either.
+    if (!IsTextType(type)) {
       throw RegistryError(InvalidRegistryTypeText(name));
+    }
+    if (byteCount == 0) {
+      return {};
     }
     return Utf8FromWide(ReadText(wideName, byteCount));
   }
 
  private:
   // The value's text up to its first null; the value may grow between the calls.
+  // Room is offered for every byte of the value, an odd last one included, plus
+  // a null of our own for a value stored without one.
   std::wstring ReadText(const std::wstring& wideName, DWORD byteCount) const {
     for (;;) {
-      std::wstring text(byteCount / sizeof(wchar_t) + 1, L'\0');
+      const DWORD roomChars = (byteCount + 1) / sizeof(wchar_t);
+      std::wstring text(roomChars + 1, L'\0');
       DWORD type = REG_NONE;
-      DWORD readBytes = static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t));
+      DWORD readBytes = static_cast<DWORD>(roomChars * sizeof(wchar_t));
       const LSTATUS status =
           RegQueryValueExW(openKey_, wideName.c_str(), nullptr, &type,
                            reinterpret_cast<BYTE*>(text.data()), &readBytes);
@@ -88,7 +99,7 @@ class SystemRegistryReader : public RegistryReader {
       if (status != ERROR_SUCCESS) {
         return {};
       }
-      if (type != REG_SZ && type != REG_EXPAND_SZ) {
+      if (!IsTextType(type)) {
         throw RegistryError(InvalidRegistryTypeText(Utf8FromWide(wideName)));
       }
       text.resize(text.find(L'\0'));

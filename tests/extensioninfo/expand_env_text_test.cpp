@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "environment_variables.h"
 #include "extensioninfo/program_paths.h"
 
 namespace crovanta::extensioninfo {
@@ -11,9 +12,9 @@ namespace {
 class ExpandEnvTextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("CROVANTA_TEST_DIR", "C:\\B", 1);
-    setenv("CROVANTA_TEST_LONG", std::string(1000, 'x').c_str(), 1);
-    unsetenv("CROVANTA_TEST_UNSET");
+    testing::SetEnvironmentVariable("CROVANTA_TEST_DIR", "C:\\B");
+    testing::SetEnvironmentVariable("CROVANTA_TEST_LONG", std::string(1000, 'x'));
+    testing::UnsetEnvironmentVariable("CROVANTA_TEST_UNSET");
   }
 
   static std::string Expand(const std::string& text) {
@@ -25,15 +26,19 @@ TEST_F(ExpandEnvTextTest, ExpandsDefinedReferencesAndKeepsTheRest) {
   const struct {
     const char* text;
     const char* expanded;
+    const char* underWine = nullptr;  // where Wine's expansion differs from Windows'
   } cases[] = {
       {"  %CROVANTA_TEST_DIR%\\b.exe \"%1\"  ", "C:\\B\\b.exe \"%1\""},
       {"%CROVANTA_TEST_UNSET%\\b.exe", "%CROVANTA_TEST_UNSET%\\b.exe"},
-      // An undefined name gives up only its opening "%": the scan goes on behind it.
-      {"%CROVANTA_TEST_UNSET%CROVANTA_TEST_DIR%", "%CROVANTA_TEST_UNSETC:\\B"},
+      // An undefined name gives up only its opening "%": the scan goes on behind
+      // it. Wine keeps the whole reference and goes on behind its closing "%".
+      {"%CROVANTA_TEST_UNSET%CROVANTA_TEST_DIR%", "%CROVANTA_TEST_UNSETC:\\B",
+       "%CROVANTA_TEST_UNSET%CROVANTA_TEST_DIR%"},
       {"100% %% %", "100% %% %"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Expand(c.text), c.expanded) << c.text;
+    const bool wineRule = c.underWine != nullptr && testing::RunsUnderWine();
+    EXPECT_EQ(Expand(c.text), wineRule ? c.underWine : c.expanded) << c.text;
   }
 }
 

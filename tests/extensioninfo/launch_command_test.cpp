@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "environment_variables.h"
 #include "fake_shell.h"
 
 namespace crovanta::extensioninfo {
@@ -24,7 +25,9 @@ void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.commandTempla
 
 class LaunchCommandTest : public ::testing::TestWithParam<TemplateCase> {
  protected:
-  static void SetUpTestSuite() { setenv("CROVANTA_TEST_BROWSER_DIR", "C:\\B", 1); }
+  static void SetUpTestSuite() {
+    testing::SetEnvironmentVariable("CROVANTA_TEST_BROWSER_DIR", "C:\\B");
+  }
 
   testing::FakeShell shell_;
 };

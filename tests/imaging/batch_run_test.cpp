@@ -12,6 +12,7 @@
 #include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/field_settings.h"
+#include "imaging/file_system.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
@@ -47,13 +48,21 @@ std::vector<NameCase> NameCases() {
         NameCase{"/pics/x.y.jpeg", kNone, kNone, "/pics/new files/x.y.jpg"},
         NameCase{"/pics/scan.tif", kNone, kNone, kNone},
         NameCase{"/pics/noext", ResultFormat::Png, kNone, kNone},
-        NameCase{"a.png", kNone, kNone, "new files/a.png"},
         NameCase{"/pics/new files/a.bmp", kNone, kNone, "/pics/new files/new files/a.bmp"},
         NameCase{"/a.bmp", kNone, kNone, "/new files/a.bmp"},
 #ifndef _WIN32
         // A backslash belongs to the Linux file name.
         NameCase{"pics\\a.bmp", kNone, kNone, "new files/pics\\a.bmp"},
+        // A path without a folder gets the system's own separator.
+        NameCase{"a.png", kNone, kNone, "new files/a.png"},
+        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out/a.bmp"},
 #else
+        NameCase{"a.png", kNone, kNone, "new files\\a.png"},
+        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out\\a.bmp"},
+        NameCase{"pics\\a.bmp", kNone, kNone, "pics\\new files\\a.bmp"},
+        NameCase{"\\\\server\\share\\a.bmp", kNone, kNone, "\\\\server\\share\\new files\\a.bmp"},
+        NameCase{"C:\\a.png", kNone, std::string("D:"), "D:a.png"},
+        NameCase{"C:\\a.png", kNone, std::string("D:\\out\\"), "D:\\out\\a.png"},
         NameCase{"C:\\pics\\a.bmp", kNone, kNone, "C:\\pics\\new files\\a.bmp"},
         NameCase{"C:a.bmp", kNone, kNone, "C:new files\\a.bmp"},
         NameCase{"C:/pics/a.bmp", kNone, kNone, "C:/pics/new files/a.bmp"},
@@ -67,8 +76,7 @@ std::vector<NameCase> NameCases() {
         NameCase{"/pics/b.JPEG", ResultFormat::Bmp, kNone, "/pics/new files/b.bmp"},
         NameCase{"/pics/D.JPG", ResultFormat::Jpeg, kNone, "/pics/new files/D.jpg"},
         NameCase{"/pics/a.bmp", kNone, std::string("/out"), "/out/a.bmp"},
-        NameCase{"/pics/b.gif", kNone, std::string("/out/"), "/out/b.jpg"},
-        NameCase{"a.png", ResultFormat::Bmp, std::string("out"), "out/a.bmp"}};
+        NameCase{"/pics/b.gif", kNone, std::string("/out/"), "/out/b.jpg"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, OutputNameTest, ::testing::ValuesIn(NameCases()));
@@ -79,8 +87,8 @@ class BatchRunTest : public ::testing::Test {
  protected:
   // A grey BMP source of the given size.
   std::string Source(const std::string& name, int width, int height) {
-    const std::string path = folder / name;
-    fs::create_directories(fs::path(path).parent_path());
+    const std::string path = Utf8In(name);
+    fs::create_directories(PathFromUtf8(path).parent_path());
     WorkBitmap picture;
     picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
     SaveBitmapFile(picture, path);
@@ -89,8 +97,13 @@ class BatchRunTest : public ::testing::Test {
 
   WorkBitmap Result(const std::string& name) {
     WorkBitmap result;
-    ReadBmpFile(folder / name, result);
+    ReadBmpFile(Utf8In(name), result);
     return result;
+  }
+
+  // The UTF-8 path of `name` (UTF-8) inside the test folder.
+  std::string Utf8In(const std::string& name) const {
+    return Utf8FromPath(folder.Path() / PathFromUtf8(name));
   }
 
   BatchReport Run(const std::vector<std::string>& entries, const BatchOptions& options = {}) {
@@ -232,6 +245,24 @@ TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
   const BatchReport report = Run({source}, BatchOptions{ResultFormat::Bmp, folder / "elsewhere"});
   EXPECT_EQ(report.written, 1u);
   EXPECT_EQ(Result("elsewhere/a.bmp").Width(), 6);
+}
+
+TEST_F(BatchRunTest, NamesOutsideEveryCodePageAreReadWrittenAndReplaced) {
+  // UTF-8 names of Latin, Cyrillic and CJK letters: no narrow code page holds all.
+  const std::string folderName = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x82\xAC";
+  const std::string fileName = "\xE5\x86\x99\xE7\x9C\x9F Stra\xC3\x9F" "e.bmp";
+  const std::string source = Source(folderName + "/" + fileName, 6, 4);
+  settings.fields[SettingField::Left] = "2";
+  for (int run = 0; run < 2; ++run) {  // the second run replaces the first's result
+    const BatchReport report = Run({source});
+    EXPECT_EQ(report.written, 1u);
+  }
+  const std::u8string resultName(reinterpret_cast<const char8_t*>(fileName.c_str()));
+  const std::u8string folderU8(reinterpret_cast<const char8_t*>(folderName.c_str()));
+  const fs::path newFiles = folder.Path() / fs::path(folderU8) / u8"new files";
+  EXPECT_TRUE(fs::is_regular_file(newFiles / fs::path(resultName)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(newFiles), {}), 1) << "a part was left behind";
+  EXPECT_EQ(Result(folderName + "/new files/" + fileName).Width(), 4);
 }
 
 TEST_F(BatchRunTest, NeverWritesOverItsOwnSource) {

@@ -8,12 +8,15 @@
 
 #include "imaging/work_bitmap.h"
 
+#if defined(__linux__)
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 namespace crovanta::testing {
 
+#if defined(__linux__)
 // While alive, no file this process writes can grow past the given size: the
 // full disk a writer may meet halfway.
 class FileSizeLimit {
@@ -36,6 +39,7 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previousHandler_)(int) = SIG_DFL;
 };
+#endif
 
 // What the readers of PNG, GIF and greyscale or CMYK JPEG files leave: the
 // device format with a fourth byte of 0, so that a result of the same size can

@@ -69,6 +69,8 @@ TEST_P(ResultWriterTest, FileThatCannotBeCreatedNamesItAndLeavesNothingBehind) {
   EXPECT_EQ(FilesInFolder(), 1) << "a temporary file was left behind";
 }
 
+// The full disk comes from the process's file-size limit, which only Linux has.
+#if defined(__linux__)
 TEST_P(ResultWriterTest, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart) {
   // Noise does not compress: far more than the 20000 bytes the disk takes.
   const WorkBitmap picture = RandomPicture(300, 300, PixelFormat::Bgr24, random_);
@@ -85,6 +87,7 @@ TEST_P(ResultWriterTest, WriteFailingHalfwayKeepsTheEarlierResultAndLeavesNoPart
   EXPECT_EQ(ReadBytes(path), earlier);
   EXPECT_EQ(FilesInFolder(), 1) << "a part of the result was left behind";
 }
+#endif
 
 TEST_P(ResultWriterTest, NameAsLongAsTheSystemTakesIsWritten) {
   // 255 bytes is the longest file name most file systems hold.

@@ -1,4 +1,4 @@
-// The system information on Linux, and the portable part of the Windows one.
+// The system information on Linux.
 #include "platform/system_info.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +9,6 @@
 
 namespace crovanta::platform {
 namespace {
-
-TEST(VolumeRootOfTest, KeepsTheDrivePartAndAddsABackslash) {
-  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
-      {u"C:\\Users\\me\\AppData\\Local\\Temp\\", u"C:\\"},
-      {u"d:", u"d:\\"},
-      {u"\\\\server\\share\\temp\\", u"\\\\server\\share\\"},
-      {u"\\\\server\\share", u"\\\\server\\share\\"},
-      {u"\\\\server", u"\\\\server\\"},
-      {u"temp\\", u"\\"},
-      {u"", u"\\"},
-  };
-  for (const auto& [path, root] : cases) {
-    EXPECT_EQ(VolumeRootOf(path), root);
-  }
-}
 
 TEST(CodePageTest, IsUtf8BothWays) {
   const std::pair<std::string_view, std::u16string_view> cases[] = {

@@ -26,10 +26,10 @@ std::string TempNameBeside(const std::string& path) {
 }  // namespace
 
 ResultFile::ResultFile(std::string path) : path_(std::move(path)) {
-  // "x": never reuse a name that exists, so no other file is ever overwritten.
+  // Only a new file: never reuse a name that exists, so no other file is ever overwritten.
   for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
     tempPath_ = TempNameBeside(path_);
-    stream_ = std::fopen(tempPath_.c_str(), "wbx");
+    stream_ = CreateNewFile(tempPath_);
     if (!stream_ && errno != EEXIST) break;
   }
   if (!stream_) {
@@ -71,7 +71,7 @@ void ResultFile::Close() {
 void ResultFile::MoveIntoPlace() {
   Close();
   std::error_code error;
-  std::filesystem::rename(PathFromUtf8(tempPath_), PathFromUtf8(path_), error);
+  MoveReplacing(tempPath_, path_, error);
   if (error) {
     Discard();
     throw ImageError("Cannot create file \"" + path_ + "\". " + error.message());

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes the download for Windows: crovanta-<version>-windows-x64.zip with the
+# programs of a Windows build, the licence texts of everything linked into
+# them, and a short read-me. Prints the zip's path.
+#
+#   package.sh BUILD_DIR OUT_DIR "PREFIX;PREFIX..."
+#
+# The prefixes are the cache entries of the libraries the build linked
+# (build-deps.sh prints them); each holds its licence texts in licenses/.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/common.sh"
+ensure_packages zip >&2
+
+build=$(realpath "$1")
+out=$(realpath "$2")
+IFS=';' read -r -a prefixes <<<"$3"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt" >&2; exit 1; }
+name="crovanta-$version-windows-x64"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/crovanta-package.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+root="$stage/$name"
+mkdir -p "$root/licenses"
+
+cp "$build/src/cli/crovanta-batch.exe" "$root/"
+"$cross_prefix-strip" "$root"/*.exe
+
+# Each library's own licence texts, under its name without the version.
+for prefix in "${prefixes[@]}"; do
+  library=$(basename "$prefix")
+  library=${library%%-[0-9]*}
+  [ "$library" = googletest ] && continue  # only the tests link it
+  mkdir -p "$root/licenses/$library"
+  cp "$prefix"/licenses/* "$root/licenses/$library/"
+done
+# zlib's licence is the comment that opens its header.
+mkdir -p "$root/licenses/zlib"
+sed -n '/^\/\* zlib.h/,/\*\//p' /usr/x86_64-w64-mingw32/include/zlib.h >"$root/licenses/zlib/LICENSE"
+# The MinGW-w64 run-time and the GCC run-time library, linked into every program.
+mkdir -p "$root/licenses/mingw-w64-runtime"
+cp /usr/share/doc/mingw-w64-common/copyright "$root/licenses/mingw-w64-runtime/mingw-w64.txt"
+cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
+  "$root/licenses/mingw-w64-runtime/gcc-runtime.txt"
+
+cat >"$root/README.txt" <<EOF
+Crovanta $version for 64-bit Windows
+
+crovanta-batch.exe cuts pixels off the four edges of BMP, PNG, JPEG and GIF
+images and resizes them; every result lands in a folder "new files" beside
+its source. For example:
+
+  crovanta-batch.exe --left 30 --right 40 --top 10 --bottom 20 --width 320 photo.bmp
+
+"crovanta-batch.exe --help" lists every option. The programs need nothing but
+Windows: unpack the folder anywhere and run them from it.
+
+The folder "licenses" holds the licence texts of the libraries built into
+the programs.
+EOF
+# Windows line ends for the texts a Windows user opens.
+sed -i 's/$/\r/' "$root/README.txt"
+
+mkdir -p "$out"
+rm -f "$out/$name.zip"
+(cd "$stage" && zip -q -r -X "$out/$name.zip" "$name")
+echo "$out/$name.zip"

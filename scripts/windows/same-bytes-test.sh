@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# crovanta-batch on Linux and crovanta-batch.exe under Wine, given the same
+# folder of BMP, PNG, JPEG and GIF files (names outside every narrow code page
+# among them) and the same options, must write the same bytes.
+#
+#   same-bytes-test.sh LINUX_BATCH WINDOWS_BATCH_EXE
+#
+# Both JPEG libraries are libjpeg-turbo of Debian's one version with its SIMD
+# code, which picks the same routines on the same processor; so the JPEG
+# results, too, are compared byte for byte.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/common.sh"
+ensure_packages netpbm
+
+# Every Wine run below shares one prefix.
+if [ -z "${CROVANTA_WINE_SESSION:-}" ]; then
+  exec "$here/wine.sh" session bash "$0" "$@"
+fi
+
+linux_batch=$(realpath "$1")
+windows_batch=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/crovanta-same-bytes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The sources: the sample photo as BMP, as PNG and JPEG written by the Linux
+# build, and as a GIF of 256 colours.
+mkdir -p "$work/made"
+cp "$windows_root/samples/photo.bmp" "$work/made/photo.bmp"
+"$linux_batch" --format png --out-dir "$work/made/png" "$work/made/photo.bmp"
+"$linux_batch" --format jpg --out-dir "$work/made/jpg" "$work/made/photo.bmp"
+bmptopnm -quiet "$work/made/photo.bmp" | pnmquant -quiet 256 | pamtogif -quiet >"$work/made/photo.gif"
+
+make_sources() {
+  mkdir -p "$1"
+  cp "$work/made/photo.bmp" "$1/photo.bmp"
+  cp "$work/made/png/photo.png" "$1/Straße €.png"
+  cp "$work/made/jpg/photo.jpg" "$1/写真 фото.jpg"
+  cp "$work/made/photo.gif" "$1/256 colours.gif"
+}
+
+windows_path() {
+  local path=${1//\//\\}
+  echo "Z:$path"
+}
+
+failures=0
+run_case() {
+  local name=$1
+  shift
+  local linux="$work/$name/linux" windows="$work/$name/windows"
+  make_sources "$linux"
+  make_sources "$windows"
+  local linux_args=() windows_args=() file
+  for file in "$linux"/*; do linux_args+=("$file"); done
+  for file in "$windows"/*; do windows_args+=("$(windows_path "$file")"); done
+  "$linux_batch" "$@" "${linux_args[@]}"
+  "$here/wine.sh" run "$windows_batch" "$@" "${windows_args[@]}"
+  local results=0 result
+  for result in "$linux/new files"/*; do
+    results=$((results + 1))
+    local other="$windows/new files/$(basename "$result")"
+    if ! cmp -s "$result" "$other"; then
+      echo "FAILED ($name): $(basename "$result") differs between Linux and Windows" >&2
+      failures=$((failures + 1))
+    fi
+  done
+  if [ "$results" -ne 4 ] || [ "$(ls "$windows/new files" | wc -l)" -ne 4 ]; then
+    echo "FAILED ($name): expected 4 results on each side" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+run_case cut-and-width --left 30 --right 40 --top 10 --bottom 20 --width 320
+run_case height-as-png --left 5 --top 7 --height 150 --format png
+run_case enlarged-bmp --right 3 --width 700 --format bmp
+[ "$failures" -eq 0 ] || exit 1
+echo "crovanta-batch writes the same bytes on Linux and on Windows: OK"

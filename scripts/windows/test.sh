@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: the libraries for Windows (cached), the
+# program built with MinGW-w64 into build-windows, and every test run under
+# Wine in a fresh, headless Wine prefix.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/common.sh"
+
+ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64
+
+deps=$(bash "$here/build-deps.sh")
+
+build="$windows_root/build-windows"
+# ccache, where the machine has it, makes a rebuild of unchanged sources quick.
+launcher=$(command -v ccache || true)
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$windows_root}"
+cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64-x86_64.cmake" \
+  -DCROVANTA_WINDOWS_ROOTS="$deps" -DZLIB_USE_STATIC_LIBS=ON \
+  -DCROVANTA_PORTABLE_ONLY=OFF -DCROVANTA_BUILD_GUI=OFF -DCROVANTA_BUILD_BENCH=OFF \
+  -DCROVANTA_WARNINGS_AS_ERRORS=ON \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;run" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher}
+cmake --build "$build" -j "$cross_jobs"
+
+# One prefix for the whole run: setting a prefix up takes longer than most tests.
+"$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
+echo "Windows build and its tests under Wine: OK"
+
+# The same batch on both systems gives the same files; the Linux build is the
+# one scripts/test.sh made before.
+linux_batch="$windows_root/build/src/cli/crovanta-batch"
+if [ ! -x "$linux_batch" ]; then
+  echo "No Linux build of crovanta-batch at $linux_batch: run scripts/test.sh" >&2
+  exit 1
+fi
+bash "$here/same-bytes-test.sh" "$linux_batch" "$build/src/cli/crovanta-batch.exe"
+
+# The download: made from this build, then unpacked and run in a fresh prefix.
+zip=$(bash "$here/package.sh" "$build" "$build/package" "$deps")
+bash "$here/zip-test.sh" "$zip"
+echo "Windows download: $zip"

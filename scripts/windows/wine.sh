@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs Windows programs under Wine, headless, in a Wine prefix of their own.
+#
+#   wine.sh session COMMAND...   makes a fresh prefix in a temporary folder, runs
+#                                COMMAND with WINEPREFIX set to it (every `wine.sh
+#                                run` inside shares it), then shuts the prefix's
+#                                Wine server down and removes the prefix.
+#   wine.sh run PROGRAM ARGS...  runs one program in the session's prefix, or in
+#                                a fresh one of its own outside a session.
+#
+# The ctest emulator of the Windows build is `wine.sh run`.
+set -euo pipefail
+
+# Debian's wine64 package puts its loader and server under /usr/lib/wine; the
+# names in /usr/bin come only with the wine package, which this does not need.
+find_wine_tool() {
+  local name=$1 candidate
+  for candidate in "$(command -v "$name" 2>/dev/null || true)" "/usr/lib/wine/$name" \
+    "/usr/lib/x86_64-linux-gnu/wine/$name"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  echo "wine.sh: $name not found; install Debian's wine64 package" >&2
+  return 1
+}
+
+wine_loader=$(find_wine_tool wine64)
+wine_server=$(find_wine_tool wineserver)
+
+# Headless and quiet: no display, no debug channels, no offers to install the
+# .NET or HTML engines into the new prefix.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+
+session_folder=
+end_session() {
+  [ -n "$session_folder" ] || return 0
+  "$wine_server" -k 2>/dev/null || true
+  "$wine_server" -w 2>/dev/null || true
+  rm -rf "$session_folder"
+}
+
+session() {
+  session_folder=$(mktemp -d "${TMPDIR:-/tmp}/crovanta-wine.XXXXXX")
+  export WINEPREFIX="$session_folder/prefix"
+  export CROVANTA_WINE_SESSION=1
+  # The prefix goes, whatever way the command ends.
+  trap end_session EXIT
+  # A server that stays up between the programs of the session makes each run quicker.
+  mkdir -p "$WINEPREFIX"
+  "$wine_server" -p
+  if ! "$wine_loader" wineboot --init >"$session_folder/wineboot.log" 2>&1; then
+    cat "$session_folder/wineboot.log" >&2
+    echo "wine.sh: the new Wine prefix could not be set up" >&2
+    return 1
+  fi
+  local status=0
+  "$@" || status=$?
+  return "$status"
+}
+
+run() {
+  if [ -z "${CROVANTA_WINE_SESSION:-}" ]; then
+    session "$0" run "$@"
+    return
+  fi
+  "$wine_loader" "$@"
+}
+
+command=${1:-}
+shift || true
+case "$command" in
+  session) session "$@" ;;
+  run) run "$@" ;;
+  *)
+    echo "usage: wine.sh session COMMAND... | wine.sh run PROGRAM ARGS..." >&2
+    exit 2
+    ;;
+esac
