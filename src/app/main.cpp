@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "desktop/start_up.h"
+#include "imaging/interruption.h"
 #include "main/main_form.h"
 
 int main(int argc, char** argv) {
+  crovanta::InstallInterruptionHandlers();
   QApplication application(argc, argv);
   // A window without a parent owns the taskbar button; the preview and About
   // windows are created with the main window as their parent and get none.

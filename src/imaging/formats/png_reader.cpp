@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/png_read_limits.h"
 #include "imaging/formats/source_bytes.h"
 #include "imaging/image_error.h"
 
@@ -69,6 +70,7 @@ struct PngHeader {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int colorType = 0;
+  int bitDepth = 0;
   bool interlaced = false;
   PngRowLayout layout = PngRowLayout::Bgrx;
   int paletteSize = 0;
@@ -110,9 +112,8 @@ void CopyPalette(png_structp png, png_infop info, PngHeader& header) {
 bool ReadHeaderTrapped(png_structp png, png_infop info, PngHeader& header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  int bitDepth = 0;
   int interlace = 0;
-  png_get_IHDR(png, info, &header.width, &header.height, &bitDepth, &header.colorType,
+  png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colorType,
                &interlace, nullptr, nullptr);
   header.interlaced = interlace != PNG_INTERLACE_NONE;
   header.layout = ChooseTransforms(png, info, header.colorType);
@@ -272,6 +273,8 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   PngReadStruct reader(session);
   PngHeader header;
   if (!ReadHeaderTrapped(reader.Png(), reader.Info(), header)) ThrowInvalidPng(session);
+  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
+                bytes.size());
   const PngPixelRules rules = RulesFor(header, session);
 
   // The picture covers every pixel, so no white fill is needed first. It is
