@@ -17,3 +17,6 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCROVANTA_WARNINGS_AS_ERRORS=ON
 cmake --build build-windows -j "$jobs"
 echo "Windows cross build of the portable layers: OK"
+
+# Every fuzz target for a short, bounded time; a finding fails the run.
+bash scripts/fuzz.sh 20
