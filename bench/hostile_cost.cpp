@@ -34,6 +34,7 @@ const std::vector<HostileFile>& Files() {
       {"scan-flood-444.jpg", [] { return ProgressiveJpegScanFlood(16384, 16384, 1, true); }},
       {"scan-flood-12k.jpg", [] { return ProgressiveJpegScanFlood(12000, 12000, 999, false); }},
       {"scan-flood-8k.jpg", [] { return ProgressiveJpegScanFlood(8192, 8192, 999, true); }},
+      {"baseline-no-data.jpg", [] { return BaselineJpegWithoutData(16384, 16384); }},
       {"no-frame-data.gif", [] { return GifFrameWithoutData(16384, 16384); }},
       {"bomb-rgba8.png", [] { return PngDeflateBomb(PngBomb{16384, 16384, 6, 8, false}); }},
       {"bomb-rgba16.png", [] { return PngDeflateBomb(PngBomb{16384, 16384, 6, 16, false}); }},

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "imaging/bmp_file.h"
-#include "imaging/gif_file.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/gif_file.h"
 #include "imaging/image_error.h"
-#include "imaging/jpeg_file.h"
-#include "imaging/png_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/png_file.h"
 #include "imaging/work_bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

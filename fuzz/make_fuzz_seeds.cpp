@@ -8,7 +8,7 @@
 
 #include "fuzz_settings.h"
 #include "imaging/bmp_builder.h"
-#include "imaging/bmp_file.h"
+#include "imaging/formats/bmp_file.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/hostile_files.h"

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "imaging/formats/png_read_limits.h"
+
 namespace crovanta::testing {
 namespace {
 
@@ -51,9 +53,9 @@ Bytes ScanHeader(std::initializer_list<int> components, int first, int last) {
   return body;
 }
 
-}  // namespace
-
-Bytes ProgressiveJpegScanFlood(int width, int height, int scans, bool fullChroma) {
+// Tables, a frame of the given kind and size (chroma halved both ways unless
+// fullChroma) and the two one-symbol Huffman tables.
+Bytes JpegHead(int frameMarker, int width, int height, bool fullChroma) {
   Bytes out;
   Append(out, {0xFF, 0xD8});
   Bytes quant(65, 1);
@@ -65,12 +67,26 @@ Bytes ProgressiveJpegScanFlood(int width, int height, int scans, bool fullChroma
   PutU16Big(frame, height);
   PutU16Big(frame, width);
   Append(frame, {3, 1, fullChroma ? 0x11 : 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
-  Segment(out, 0xC2, frame);
+  Segment(out, frameMarker, frame);
   Segment(out, 0xC4, OneSymbolTable(0, 0x00));  // DC difference 0
   Segment(out, 0xC4, OneSymbolTable(1, 0x00));  // AC end of block
+  return out;
+}
+
+}  // namespace
+
+Bytes ProgressiveJpegScanFlood(int width, int height, int scans, bool fullChroma) {
+  Bytes out = JpegHead(0xC2, width, height, fullChroma);
   // The DC scan of all three components, then AC scans of the brightness.
   Segment(out, 0xDA, ScanHeader({1, 2, 3}, 0, 0));
   for (int scan = 1; scan < scans; ++scan) Segment(out, 0xDA, ScanHeader({1}, 1, 63));
+  Append(out, {0xFF, 0xD9});
+  return out;
+}
+
+Bytes BaselineJpegWithoutData(int width, int height) {
+  Bytes out = JpegHead(0xC0, width, height, false);
+  Segment(out, 0xDA, ScanHeader({1, 2, 3}, 0, 63));
   Append(out, {0xFF, 0xD9});
   return out;
 }
@@ -89,32 +105,6 @@ Bytes GifFrameWithoutData(int width, int height) {
 }
 
 namespace {
-
-int SamplesPerPixel(int colorType) {
-  switch (colorType) {
-    case 0: case 3: return 1;
-    case 4: return 2;
-    case 2: return 3;
-    default: return 4;
-  }
-}
-
-// Filter byte plus row bytes for every row the file stores, over all passes.
-std::uint64_t RawBytes(const PngBomb& png) {
-  const auto rowBytes = [&png](std::uint64_t width) {
-    return (width * SamplesPerPixel(png.colorType) * png.bitDepth + 7) / 8;
-  };
-  if (!png.interlaced) return std::uint64_t(png.height) * (1 + rowBytes(png.width));
-  constexpr int kX0[] = {0, 4, 0, 2, 0, 1, 0}, kDx[] = {8, 8, 4, 4, 2, 2, 1};
-  constexpr int kY0[] = {0, 0, 4, 0, 2, 0, 1}, kDy[] = {8, 8, 8, 4, 4, 2, 2};
-  std::uint64_t total = 0;
-  for (int pass = 0; pass < 7; ++pass) {
-    const std::uint64_t columns = png.width > kX0[pass] ? (png.width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
-    const std::uint64_t rows = png.height > kY0[pass] ? (png.height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
-    if (columns > 0) total += rows * (1 + rowBytes(columns));
-  }
-  return total;
-}
 
 Bytes DeflatedZeros(std::uint64_t count) {
   z_stream zlib{};
@@ -163,8 +153,9 @@ Bytes PngDeflateBomb(const PngBomb& png) {
   Chunk(out, "IHDR", header);
   if (png.colorType == 3) Chunk(out, "PLTE", Bytes(3, 0));
   // The start of a stream does not depend on its length: a cut one needs no more.
-  Bytes stream = DeflatedZeros(png.truncated ? std::min<std::uint64_t>(RawBytes(png), 1 << 20)
-                                             : RawBytes(png));
+  const std::uint64_t stored = PngStoredBytes(
+      {std::uint32_t(png.width), std::uint32_t(png.height), png.colorType, png.bitDepth, png.interlaced});
+  Bytes stream = DeflatedZeros(png.truncated ? std::min<std::uint64_t>(stored, 1 << 20) : stored);
   if (png.truncated) stream.resize(std::min<std::size_t>(stream.size(), 100));
   for (std::size_t at = 0; at < stream.size(); at += 65536) {
     const std::size_t end = std::min(stream.size(), at + 65536);

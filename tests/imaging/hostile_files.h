@@ -13,6 +13,10 @@ namespace crovanta::testing {
 std::vector<std::uint8_t> ProgressiveJpegScanFlood(int width, int height, int scans,
                                                    bool fullChroma);
 
+// A baseline colour JPEG whose one scan has no data: the decoder makes up
+// every block of the picture itself.
+std::vector<std::uint8_t> BaselineJpegWithoutData(int width, int height);
+
 // A GIF whose one frame covers the whole screen, with no image data after it.
 std::vector<std::uint8_t> GifFrameWithoutData(int width, int height);
 
