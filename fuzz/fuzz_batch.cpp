@@ -22,14 +22,13 @@ class QuietNotifier : public Notifier {
   void ShowMessage(const std::string&) override {}
 };
 
-// A folder of this process with one name per kind, each a link to the input.
+// A folder of this process in the temporary folder (scripts/fuzz.sh makes
+// that one of the build's) with one name per kind, each a link to the input.
 class SourceLinks {
  public:
   explicit SourceLinks(const std::string& inputPath) {
     std::error_code error;
-    const std::filesystem::path shm = "/dev/shm";
-    folder_ = (std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path()) /
-              ("crovanta-fuzz-" + std::to_string(getpid()));
+    folder_ = std::filesystem::temp_directory_path() / ("crovanta-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_ / "out");
     for (const char* kind : kKinds) {
       std::filesystem::create_symlink(inputPath, folder_ / (std::string("source") + kind), error);

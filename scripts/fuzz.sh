@@ -34,6 +34,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$(nproc)"
 "$build/fuzz/make_fuzz_seeds" "$build/seeds"
 mkdir -p "$build/findings"
+# fuzz_batch writes its sources and results here, not in the system's folder.
+rm -rf "$build/tmp" && mkdir -p "$build/tmp"
+export TMPDIR=$PWD/$build/tmp
 
 # The seed folder and the dictionary of a target's format.
 seeds_of() { case $1 in fuzz_bmp) echo bmp;; fuzz_png) echo png;; fuzz_jpeg) echo jpeg;; fuzz_gif) echo gif;; *) echo batch;; esac; }
