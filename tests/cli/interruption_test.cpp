@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "imaging/formats/bmp_file.h"
-#include "imaging/temp_folder.h"
+#include "common/temp_folder.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta::testing {

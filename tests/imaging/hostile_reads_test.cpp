@@ -9,8 +9,8 @@
 #include "imaging/hostile_files.h"
 #include "imaging/image_error.h"
 #include "imaging/image_files.h"
-#include "imaging/recording_notifier.h"
-#include "imaging/temp_folder.h"
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "imaging/formats/in_flight_files.h"
 #include "imaging/interruption.h"
-#include "imaging/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace crovanta::testing {
 namespace {
