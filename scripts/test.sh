@@ -17,3 +17,6 @@ bash packaging/check-deb.sh "$deb"
 bash scripts/test-sanitized.sh
 
 bash scripts/windows/test.sh
+
+# Every fuzz target for a short, bounded time; a finding fails the run.
+bash scripts/fuzz.sh 20

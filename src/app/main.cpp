@@ -6,9 +6,11 @@
 
 #include "desktop/shell_names.h"
 #include "desktop/start_up.h"
+#include "imaging/interruption.h"
 #include "main/main_form.h"
 
 int main(int argc, char** argv) {
+  crovanta::InstallInterruptionHandlers();
   QApplication application(argc, argv);
   // A window without a parent owns the taskbar button; the preview and About
   // windows are created with the main window as their parent and get none.

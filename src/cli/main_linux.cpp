@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "cli/batch_command.h"
+#include "imaging/interruption.h"
 
 int main(int argc, char** argv) {
+  crovanta::InstallInterruptionHandlers();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return crovanta::RunBatchCommand(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

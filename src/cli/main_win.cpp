@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch_command.h"
+#include "imaging/interruption.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::string Utf8FromWide(const wchar_t* text) {
 
 // The wide entry point: file names reach the image core as UTF-8, whatever the code page.
 int wmain(int argc, wchar_t** argv) {
+  crovanta::InstallInterruptionHandlers();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
   return crovanta::RunBatchCommand(arguments, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0);

@@ -50,7 +50,13 @@ class WorkBitmap {
   // Bounds on what one raster may hold. A larger picture is an ImageError, not
   // an allocation the system might kill us for: 2^28 pixels is 1 GiB at 4
   // bytes per pixel, and no side may pass 2^20 pixels.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzzing looks for faults, not at the cost of large pictures, which the
+  // benchmarks measure: a small bound keeps every input quick.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
+#else
   static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+#endif
   static constexpr int kMaxSide = 1 << 20;
 
   WorkBitmap();

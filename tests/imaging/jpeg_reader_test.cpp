@@ -168,7 +168,7 @@ TEST(JpegReader, DamagedFilesRaiseJpegErrorWithTheLibrarysNumber) {
       {"cut in the middle of the picture", {valid.begin(), valid.begin() + long(valid.size() / 2)}, eof},
       {"progressive, cut in the middle", {validProgressive.begin(), validProgressive.begin() + long(validProgressive.size() / 2)}, eof},
       {"a size no bitmap can hold", huge, "Not enough memory"},
-      {"more scans than any encoder writes", manyScans, "JPEG image is not valid: it has more than 1000 scans"},
+      {"more scans than any encoder writes", manyScans, "JPEG image is not valid: it has too many scans for its size"},
   };
   for (const auto& [name, bytes, expected] : cases) {
     SCOPED_TRACE(name);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/formats/gif_read_limits.h"
 #include "imaging/formats/source_bytes.h"
 #include "imaging/image_error.h"
 
@@ -170,6 +171,9 @@ void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
   const bool hasFrame = FindFirstFrame(gif.get(), transparentIndex);
   int width = 0, height = 0;
   ScreenSize(gif.get(), hasFrame, width, height);
+  const GifImageDesc& frame = gif->Image;
+  CheckGifClaim({width, height, hasFrame, frame.Left, frame.Top, frame.Width, frame.Height},
+                input.size - input.offset);
   WorkBitmap canvas;
   canvas.Reset(width, height, PixelFormat::Device32, InitialPixels::White);
   if (hasFrame) DrawFrame(gif.get(), transparentIndex, canvas);

@@ -11,18 +11,17 @@
 
 #include "imaging/formats/jpeg_error_trap.h"
 #include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/jpeg_read_limits.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
+#include "imaging/read_budget.h"
 
 namespace crovanta {
 namespace {
 
 constexpr int kGreyLevels = 236;
-// Far beyond what any encoder writes; a file with more scans is hostile, made
-// to keep the decoder busy for minutes on one picture.
-constexpr int kMaxScans = 1000;
 
 enum class JpegRowLayout {
   Bgr,        // three-component files: the library writes blue, green, red itself
@@ -34,6 +33,7 @@ struct JpegPlan {
   JpegRowLayout layout = JpegRowLayout::Bgr;
   int width = 0;
   int height = 0;
+  std::int64_t decoderBytes = 0;
 };
 
 JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
@@ -77,6 +77,7 @@ void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   jpeg_calc_output_dimensions(&cinfo);
   plan.width = static_cast<int>(cinfo.output_width);
   plan.height = static_cast<int>(cinfo.output_height);
+  plan.decoderBytes = JpegDecoderBytes(cinfo);
 }
 
 // The trapped functions hold nothing with a destructor: libjpeg's errors leave
@@ -154,28 +155,12 @@ bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const R
   return true;
 }
 
-// Called by the library while it reads the scans of a progressive file.
-struct ScanLimit {
-  jpeg_progress_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the limit
-  JpegErrorTrap* trap = nullptr;
-};
-
-void CheckScanCount(j_common_ptr cinfo) {
-  const auto* decoder = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decoder->input_scan_number > kMaxScans) {
-    LeaveJpegTrap(*reinterpret_cast<ScanLimit*>(cinfo->progress)->trap,
-                  "JPEG image is not valid: it has more than 1000 scans");
-  }
-}
-
 class JpegDecompressor {
  public:
   JpegDecompressor() {
     cinfo_.err = InstallJpegErrorTrap(trap_);
     jpeg_create_decompress(&cinfo_);
-    scanLimit_.manager.progress_monitor = CheckScanCount;
-    scanLimit_.trap = &trap_;
-    cinfo_.progress = &scanLimit_.manager;
+    workLimit_.AttachTo(cinfo_);
   }
   ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
   JpegDecompressor(const JpegDecompressor&) = delete;
@@ -186,8 +171,8 @@ class JpegDecompressor {
 
  private:
   JpegErrorTrap trap_;
-  ScanLimit scanLimit_;
   jpeg_decompress_struct cinfo_{};
+  JpegWorkLimit workLimit_{trap_};
 };
 
 // libjpeg's input from a SourceStream, in pieces; at the end of the file it
@@ -289,6 +274,9 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
     ThrowJpegError(decoder.Trap());
   }
+  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
+  RequireReadBudget(plan.width, plan.height, need);
+  LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
   // The decoder writes every pixel, so no white fill is needed first. Colour
   // pictures are read at 24 bits, what the scaler reads fastest, with room to
   // become the device format in place when a result of the same size needs it.
@@ -326,6 +314,10 @@ std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
   if (!ReadStreamHeaderTrapped(decoder->Info(), decoder->Trap(), *input, plan)) {
     ThrowJpegError(decoder->Trap());
   }
+  // The same budget as a whole read, so both paths accept and refuse the same files.
+  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
+  RequireReadBudget(plan.width, plan.height, need);
+  LimitJpegMemory(decoder->Info(), DecoderAllowance(need));
   return std::make_unique<JpegRowSource>(std::move(stream), std::move(input), std::move(decoder),
                                          plan);
 }

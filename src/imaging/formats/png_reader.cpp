@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "imaging/file_system.h"
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/png_read_limits.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
@@ -77,6 +80,7 @@ struct PngHeader {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int colorType = 0;
+  int bitDepth = 0;
   bool interlaced = false;
   PngRowLayout layout = PngRowLayout::Bgrx;
   int paletteSize = 0;
@@ -118,9 +122,8 @@ void CopyPalette(png_structp png, png_infop info, PngHeader& header) {
 bool ReadHeaderTrapped(png_structp png, png_infop info, PngHeader& header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  int bitDepth = 0;
   int interlace = 0;
-  png_get_IHDR(png, info, &header.width, &header.height, &bitDepth, &header.colorType,
+  png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colorType,
                &interlace, nullptr, nullptr);
   header.interlaced = interlace != PNG_INTERLACE_NONE;
   header.layout = ChooseTransforms(png, info, header.colorType);
@@ -312,6 +315,8 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   PngReadStruct reader(session);
   PngHeader header;
   if (!ReadHeaderTrapped(reader.Png(), reader.Info(), header)) ThrowInvalidPng(session);
+  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
+                bytes.size());
   const PngPixelRules rules = RulesFor(header, session);
 
   // The picture covers every pixel, so no white fill is needed first. It is
@@ -332,6 +337,11 @@ std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
   auto reader = std::make_unique<PngReadStruct>(*session);
   PngHeader header;
   if (!ReadHeaderTrapped(reader->Png(), reader->Info(), header)) ThrowInvalidPng(*session);
+  // The same claim checks as a whole read, so both paths refuse the same files.
+  std::error_code sizeError;
+  const auto fileBytes = std::filesystem::file_size(PathFromUtf8(path), sizeError);
+  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
+                sizeError ? 0 : static_cast<std::size_t>(fileBytes));
   // An interlaced file gives its rows in seven passes, not in order.
   if (header.interlaced) return nullptr;
   return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),

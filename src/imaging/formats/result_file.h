@@ -1,12 +1,18 @@
 #pragma once
 // ResultFile writes a result so that nothing is ever lost: the bytes go to a
-// temporary file beside the target, and only a complete, flushed file replaces
-// the target. A failure, or an object destroyed before Commit(), removes the
-// temporary file and leaves an earlier result of the same name as it was.
+// file of their own beside the target, and only a complete, flushed file
+// replaces the target. A failure, or an object destroyed before Commit(),
+// removes that file and leaves an earlier result of the same name as it was.
+// Where the system allows, the file has no name until Commit(), so even a
+// process killed halfway leaves nothing; elsewhere its temporary name carries
+// the process id (temp_file_names.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "imaging/formats/in_flight_files.h"
 
 namespace crovanta {
 
@@ -37,11 +43,16 @@ class ResultFile {
   const std::string& Path() const { return path_; }
 
  private:
+  void OpenUnderTempName(const std::string& folder);
+  void GiveTempName(const std::string& folder);
+  void CloseStream();
   [[noreturn]] void FailWrite(int errorNumber);
+  [[noreturn]] void FailCreate(int errorNumber);
   void Discard();
 
   std::string path_;
-  std::string tempPath_;
+  std::string tempPath_;  // empty while the file has no name
+  std::unique_ptr<InFlightName> inFlight_;
   std::FILE* stream_ = nullptr;
 };
 
