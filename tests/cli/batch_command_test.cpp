@@ -134,7 +134,7 @@ class JobsTest : public BatchCommandTest {
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     Outcome outcome{Run(arguments), err.str(), {}};
     for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
-      const std::string relative = fs::relative(entry.path(), folder.Path()).string();
+      const std::string relative = fs::relative(entry.path(), folder.Path()).generic_string();
       outcome.files[relative] = entry.is_regular_file() ? testing::ReadBytes(entry.path().string())
                                                         : std::vector<std::uint8_t>{};
     }
