@@ -45,7 +45,8 @@ for target in "${targets[@]}"; do
   kind=$(seeds_of "$target")
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
+  # A fixed seed (CROVANTA_FUZZ_SEED, default 1) makes a run repeatable; 0 picks a new one.
+  options=(-seed="${CROVANTA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
            -artifact_prefix="$build/findings/$target-")
   [ -f "fuzz/$kind.dict" ] && options+=(-dict="fuzz/$kind.dict")
   log="$build/findings/$target.log"

@@ -91,7 +91,7 @@ void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, 
       DecodeBgrRow(source, header.width, row);
     } else if (header.IsPlainBgrx()) {
       // The fourth byte stays as stored; nothing ever reads it as alpha.
-      std::memcpy(row, source, std::size_t(header.width) * 4);
+      if (header.width > 0) std::memcpy(row, source, std::size_t(header.width) * 4);
     } else {
       DecodeMaskedRow(source, header, channels, row);
     }
@@ -99,7 +99,8 @@ void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, 
 }
 
 void ExpandBmpRle(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  // A raster without columns has no row storage to clear.
+  for (int y = 0; y < bitmap.Height() && bitmap.Width() > 0; ++y) {
     std::memset(bitmap.ScanLine(y), 0, std::size_t(bitmap.Width()) * 4);
   }
   const bool fourBits = header.compression == BmpCompression::Rle4;
