@@ -175,6 +175,14 @@ class JpegDecompressor {
   JpegWorkLimit workLimit_{trap_};
 };
 
+// Refuses a picture whose pixels and decoder buffers together pass the read
+// budget, and holds libjpeg's own allocations to what the budget leaves.
+void ApplyReadBudget(JpegDecompressor& decoder, const JpegPlan& plan) {
+  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
+  RequireReadBudget(plan.width, plan.height, need);
+  LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
+}
+
 // libjpeg's input from a SourceStream, in pieces; at the end of the file it
 // inserts an end marker with the warning that a memory source gives, so a
 // file decodes the same from either.
@@ -274,9 +282,7 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
     ThrowJpegError(decoder.Trap());
   }
-  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
-  RequireReadBudget(plan.width, plan.height, need);
-  LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
+  ApplyReadBudget(decoder, plan);
   // The decoder writes every pixel, so no white fill is needed first. Colour
   // pictures are read at 24 bits, what the scaler reads fastest, with room to
   // become the device format in place when a result of the same size needs it.
@@ -315,9 +321,7 @@ std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
     ThrowJpegError(decoder->Trap());
   }
   // The same budget as a whole read, so both paths accept and refuse the same files.
-  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
-  RequireReadBudget(plan.width, plan.height, need);
-  LimitJpegMemory(decoder->Info(), DecoderAllowance(need));
+  ApplyReadBudget(*decoder, plan);
   return std::make_unique<JpegRowSource>(std::move(stream), std::move(input), std::move(decoder),
                                          plan);
 }

@@ -305,6 +305,11 @@ class PngRowSource final : public RowSource {
   PngPixelRules rules_;
 };
 
+void CheckClaim(const PngHeader& header, std::size_t fileBytes) {
+  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
+                fileBytes);
+}
+
 }  // namespace
 
 void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
@@ -315,8 +320,7 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   PngReadStruct reader(session);
   PngHeader header;
   if (!ReadHeaderTrapped(reader.Png(), reader.Info(), header)) ThrowInvalidPng(session);
-  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
-                bytes.size());
+  CheckClaim(header, bytes.size());
   const PngPixelRules rules = RulesFor(header, session);
 
   // The picture covers every pixel, so no white fill is needed first. It is
@@ -340,8 +344,7 @@ std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
   // The same claim checks as a whole read, so both paths refuse the same files.
   std::error_code sizeError;
   const auto fileBytes = std::filesystem::file_size(PathFromUtf8(path), sizeError);
-  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
-                sizeError ? 0 : static_cast<std::size_t>(fileBytes));
+  CheckClaim(header, sizeError ? 0 : static_cast<std::size_t>(fileBytes));
   // An interlaced file gives its rows in seven passes, not in order.
   if (header.interlaced) return nullptr;
   return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),

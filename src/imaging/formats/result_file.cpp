@@ -57,10 +57,8 @@ void ResultFile::Seek(std::uint64_t offset) {
   if (std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0) FailWrite(errno);
 }
 
-void ResultFile::Commit() {
-  Close();
-  MoveIntoPlace();
-}
+// Moving into place closes the file first.
+void ResultFile::Commit() { MoveIntoPlace(); }
 
 // A complete file is flushed and, if it has no name yet, named before it is
 // closed: closing a nameless file would throw it away.
