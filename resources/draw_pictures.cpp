@@ -1,5 +1,6 @@
 // Draws the program's pictures into the folder named on the command line:
 //   product-icon.png   128 x 128 with alpha: a photo with crop marks at its corners
+//   product-icon.ico   the same drawn at 16 to 256 pixels: the Windows program's icon
 //   maker-logo.png      48 x 30 with alpha: the maker's badge
 //   home-glyph.bmp      16 x 16, 24 bits: a house
 //   contact-glyph.bmp   16 x 16, 24 bits: a letter
@@ -7,14 +8,19 @@
 // The glyphs are pixel art on magenta; the bottom-left pixel's colour marks the
 // transparent pixels, as the buttons read them. Run it again after a change and
 // commit the pictures it writes. It draws no text, so it needs no display.
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -82,15 +88,58 @@ void DrawCropMarks(QPainter& painter, const QRectF& cut) {
   }
 }
 
-QImage ProductIcon() {
-  QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
+// Drawn at 128 pixels; other sizes are drawn, not scaled, so small icons stay sharp.
+QImage ProductIcon(int size = 128) {
+  QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
   icon.fill(Qt::transparent);
   QPainter painter(&icon);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (size != 128) painter.scale(size / 128.0, size / 128.0);
   DrawPhoto(painter, QRectF(14, 20, 100, 86));
   DrawCropMarks(painter, QRectF(10.5, 16.5, 107, 95));
   painter.end();
   return icon.convertToFormat(QImage::Format_ARGB32);
+}
+
+void AppendLittleEndian(QByteArray& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An icon file whose entries are PNG pictures, as Windows reads them since Vista:
+// a 6-byte header, one 16-byte entry per picture, then the pictures.
+QByteArray IconFile(const std::vector<QImage>& pictures) {
+  std::vector<QByteArray> encoded;
+  for (const QImage& picture : pictures) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    encoded.push_back(png);
+  }
+  QByteArray file;
+  AppendLittleEndian(file, 0, 2);  // reserved
+  AppendLittleEndian(file, 1, 2);  // an icon, not a cursor
+  AppendLittleEndian(file, static_cast<std::uint32_t>(pictures.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const int size = pictures[i].width();
+    AppendLittleEndian(file, size >= 256 ? 0 : static_cast<std::uint32_t>(size), 1);  // 0 is 256
+    AppendLittleEndian(file, size >= 256 ? 0 : static_cast<std::uint32_t>(size), 1);
+    AppendLittleEndian(file, 0, 2);   // no palette, reserved
+    AppendLittleEndian(file, 1, 2);   // planes
+    AppendLittleEndian(file, 32, 2);  // bits per pixel
+    AppendLittleEndian(file, static_cast<std::uint32_t>(encoded[i].size()), 4);
+    AppendLittleEndian(file, offset, 4);
+    offset += static_cast<std::uint32_t>(encoded[i].size());
+  }
+  for (const QByteArray& png : encoded) file.append(png);
+  return file;
+}
+
+QByteArray ProductIconFile() {
+  std::vector<QImage> pictures;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) pictures.push_back(ProductIcon(size));
+  return IconFile(pictures);
 }
 
 // A gold badge with a brown "b" of a bar and a ring, and three lines of "text".
@@ -215,6 +264,13 @@ bool Save(const QImage& image, const QDir& folder, const char* name, const char*
   return false;
 }
 
+bool Save(const QByteArray& bytes, const QDir& folder, const char* name) {
+  QFile file(folder.filePath(QString::fromLatin1(name)));
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) return true;
+  std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +280,7 @@ int main(int argc, char** argv) {
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   const bool written = Save(ProductIcon(), folder, "product-icon.png", "PNG") &&
+                       Save(ProductIconFile(), folder, "product-icon.ico") &&
                        Save(MakerLogo(), folder, "maker-logo.png", "PNG") &&
                        Save(HomeGlyph(), folder, "home-glyph.bmp", "BMP") &&
                        Save(ContactGlyph(), folder, "contact-glyph.bmp", "BMP") &&

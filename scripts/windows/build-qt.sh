@@ -43,8 +43,21 @@ build_qt() {
     "${features[@]}"
   nice -n 19 cmake --build "$build" -j "$cross_jobs"
   cmake --install "$build"
-  mkdir -p "$prefix/licenses"
+  copy_qt_licenses "$source" "$prefix"
+}
+
+# Qt's own licence texts, and per bundled third-party library its attribution
+# and licence files (the zip ships them beside the DLLs).
+copy_qt_licenses() {
+  local source=$1 prefix=$2 file library
+  mkdir -p "$prefix/licenses/third-party"
   cp -r "$source/LICENSES/." "$prefix/licenses/"
+  while read -r file; do
+    library=$(basename "$(dirname "$file")")
+    mkdir -p "$prefix/licenses/third-party/$library"
+    cp "$file" "$prefix/licenses/third-party/$library/"
+  done < <(find "$source/src/3rdparty" -mindepth 2 -maxdepth 2 -type f \
+    \( -name qt_attribution.json -o -name 'LICEN[CS]E*' -o -name 'COPYING*' -o -name '*_LICENSE' \))
 }
 
 # The host tools decide the version: the Qt built for Windows must match them.

@@ -117,3 +117,32 @@ cached_build() {
   echo "The archive holds the source of no version of $package" >&2
   return 1
 }
+
+# A Linux path as Windows programs under Wine see it: on drive Z:.
+wine_path() {
+  local path
+  path=$(realpath "$1")
+  echo "Z:${path//\//\\}"
+}
+
+# The C++ run-time DLLs of the POSIX thread model that Qt's DLLs and the
+# programs with Qt load (those without Qt carry the run-time inside).
+runtime_dlls() {
+  local name
+  for name in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    local found
+    found=$("$cross_cxx" -print-file-name="$name")
+    [ -f "$found" ] || { echo "No $name for $cross_cxx" >&2; return 1; }
+    echo "$found"
+  done
+}
+
+# Wine's search path for a program with Qt run from the build: Qt's DLLs in
+# the Qt cache entry $1, and the folders of the run-time DLLs.
+qt_program_dll_folders() {
+  local folders=("$(wine_path "$1/bin")") dll
+  while read -r dll; do
+    folders+=("$(wine_path "$(dirname "$dll")")")
+  done < <(runtime_dlls)
+  printf '%s\n' "${folders[@]}" | awk '!seen[$0]++' | paste -sd ';' -
+}

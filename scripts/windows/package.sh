@@ -24,8 +24,22 @@ trap 'rm -rf "$stage"' EXIT
 root="$stage/$name"
 mkdir -p "$root/licenses"
 
-cp "$build/src/cli/crovanta-batch.exe" "$root/"
-"$cross_prefix-strip" "$root"/*.exe
+cp "$build/src/cli/crovanta-batch.exe" "$build/src/app/crovanta.exe" "$root/"
+
+# crovanta.exe loads Qt's DLLs, the plugins it needs in the folders Qt looks for
+# them beside the program, and the C++ run-time DLLs that Qt and it share.
+qt=
+for prefix in "${prefixes[@]}"; do
+  [ -f "$prefix/bin/Qt6Core.dll" ] && qt=$prefix
+done
+[ -n "$qt" ] || { echo "No Qt among the prefixes: $3" >&2; exit 1; }
+qt_source_version=$(cat "$qt/DEBIAN-SOURCE-VERSION")
+cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$root/"
+mkdir -p "$root/platforms" "$root/styles"
+cp "$qt/plugins/platforms/qwindows.dll" "$root/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
+runtime_dlls | xargs -I{} cp {} "$root/"
+find "$root" -name '*.exe' -o -name '*.dll' | xargs "$cross_prefix-strip"
 
 # Each library's own licence texts, under its name without the version.
 for prefix in "${prefixes[@]}"; do
@@ -33,12 +47,13 @@ for prefix in "${prefixes[@]}"; do
   library=${library%%-[0-9]*}
   [ "$library" = googletest ] && continue  # only the tests link it
   mkdir -p "$root/licenses/$library"
-  cp "$prefix"/licenses/* "$root/licenses/$library/"
+  cp -r "$prefix"/licenses/. "$root/licenses/$library/"
 done
 # zlib's licence is the comment that opens its header.
 mkdir -p "$root/licenses/zlib"
 sed -n '/^\/\* zlib.h/,/\*\//p' /usr/x86_64-w64-mingw32/include/zlib.h >"$root/licenses/zlib/LICENSE"
-# The MinGW-w64 run-time and the GCC run-time library, linked into every program.
+# The MinGW-w64 run-time and the GCC run-time library: linked into
+# crovanta-batch.exe, beside crovanta.exe as DLLs.
 mkdir -p "$root/licenses/mingw-w64-runtime"
 cp /usr/share/doc/mingw-w64-common/copyright "$root/licenses/mingw-w64-runtime/mingw-w64.txt"
 cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
@@ -47,17 +62,28 @@ cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
 cat >"$root/README.txt" <<EOF
 Crovanta $version for 64-bit Windows
 
-crovanta-batch.exe cuts pixels off the four edges of BMP, PNG, JPEG and GIF
-images and resizes them; every result lands in a folder "new files" beside
-its source. For example:
+Crovanta cuts pixels off the four edges of BMP, PNG, JPEG and GIF images and
+resizes them, in batches; every result lands in a folder "new files" beside
+its source.
+
+crovanta.exe is the program with its window: list the files, enter the
+pixels to cut and the new size, look at one file with "Preview changes" and
+press "Execute".
+
+crovanta-batch.exe does the same from the command line, for scripts. For example:
 
   crovanta-batch.exe --left 30 --right 40 --top 10 --bottom 20 --width 320 photo.bmp
 
 "crovanta-batch.exe --help" lists every option. The programs need nothing but
-Windows: unpack the folder anywhere and run them from it.
+Windows: unpack the folder anywhere and run them from it. The DLLs and the
+folders "platforms" and "styles" belong to crovanta.exe; keep them beside it.
 
 The folder "licenses" holds the licence texts of the libraries built into
-the programs.
+the programs and of those beside them: Qt (qt6-base, with the third-party
+code it contains), libjpeg-turbo, libpng, giflib, zlib and the MinGW-w64 and
+GCC run-time. Qt is used under the GNU LGPL version 3: its DLLs are built
+unchanged from Debian's source package qt6-base $qt_source_version and can
+be replaced by other builds of the same Qt version.
 EOF
 # Windows line ends for the texts a Windows user opens.
 sed -i 's/$/\r/' "$root/README.txt"

@@ -9,6 +9,7 @@ source "$here/common.sh"
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64
 
 deps=$(bash "$here/build-deps.sh")
+qt=$(bash "$here/build-qt.sh")
 
 build="$windows_root/build-windows"
 # ccache, where the machine has it, makes a rebuild of unchanged sources quick.
@@ -17,8 +18,9 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$windows_root}"
 cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64-x86_64.cmake" \
-  -DCROVANTA_WINDOWS_ROOTS="$deps" -DZLIB_USE_STATIC_LIBS=ON \
-  -DCROVANTA_PORTABLE_ONLY=OFF -DCROVANTA_BUILD_GUI=OFF -DCROVANTA_BUILD_BENCH=OFF \
+  -DCROVANTA_WINDOWS_ROOTS="$deps;$qt" -DZLIB_USE_STATIC_LIBS=ON \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCROVANTA_PORTABLE_ONLY=OFF -DCROVANTA_BUILD_GUI=ON -DCROVANTA_BUILD_BENCH=OFF \
   -DCROVANTA_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;run" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
@@ -26,6 +28,10 @@ cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
 cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
+# The window tests find Qt's DLLs (and through them its plugins) and the C++
+# run-time DLLs on Wine's search path.
+export WINEPATH
+WINEPATH=$(qt_program_dll_folders "$qt")
 "$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
 echo "Windows build and its tests under Wine: OK"
 

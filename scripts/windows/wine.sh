@@ -7,6 +7,9 @@
 #                                Wine server down and removes the prefix.
 #   wine.sh run PROGRAM ARGS...  runs one program in the session's prefix, or in
 #                                a fresh one of its own outside a session.
+#   wine.sh desktop-session COMMAND...
+#                                a session whose programs show their windows on
+#                                a virtual X display of its own (Xvfb).
 #
 # The ctest emulator of the Windows build is `wine.sh run`.
 set -euo pipefail
@@ -29,12 +32,14 @@ find_wine_tool() {
 wine_loader=$(find_wine_tool wine64)
 wine_server=$(find_wine_tool wineserver)
 
-# Headless and quiet: no display, no debug channels, no offers to install the
-# .NET or HTML engines into the new prefix.
+# Headless and quiet: no display (but the virtual one of a desktop session),
+# no debug channels, no offers to install the .NET or HTML engines into the
+# new prefix.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+[ -n "${CROVANTA_WINE_DESKTOP:-}" ] || unset DISPLAY
+unset WAYLAND_DISPLAY
 
 session_folder=
 end_session() {
@@ -76,8 +81,11 @@ shift || true
 case "$command" in
   session) session "$@" ;;
   run) run "$@" ;;
+  desktop-session)
+    CROVANTA_WINE_DESKTOP=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" session "$@"
+    ;;
   *)
-    echo "usage: wine.sh session COMMAND... | wine.sh run PROGRAM ARGS..." >&2
+    echo "usage: wine.sh session|desktop-session COMMAND... | wine.sh run PROGRAM ARGS..." >&2
     exit 2
     ;;
 esac

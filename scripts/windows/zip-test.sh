@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Unpacks the Windows zip into a new folder and runs its program from there,
-# in a fresh Wine prefix, on the sample photo: the zip holds all it needs.
+# Unpacks the Windows zip into a new folder and runs its programs from there,
+# in fresh Wine prefixes: crovanta-batch.exe on the sample photo, and
+# crovanta.exe with that photo until its main window shows on a virtual
+# display. The zip holds all they need.
 #
 #   zip-test.sh ZIP
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
-ensure_packages unzip
+ensure_packages unzip xvfb xauth
 
+# Only what the zip holds: no search path into the build's Qt or run-time.
+unset WINEPATH
 zip=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/crovanta-zip-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work/unpacked"
 folder=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 
-for expected in crovanta-batch.exe README.txt licenses/libjpeg-turbo licenses/libpng \
-  licenses/giflib licenses/zlib licenses/mingw-w64-runtime; do
+for expected in crovanta.exe crovanta-batch.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+  platforms/qwindows.dll libstdc++-6.dll README.txt licenses/libjpeg-turbo licenses/libpng \
+  licenses/giflib licenses/zlib licenses/mingw-w64-runtime licenses/qt6-base; do
   if [ ! -e "$folder/$expected" ]; then
     echo "FAILED: the zip has no $expected" >&2
     exit 1
@@ -24,11 +29,12 @@ done
 
 mkdir -p "$work/pictures"
 cp "$windows_root/samples/photo.bmp" "$work/pictures/"
-picture="Z:${work//\//\\}\\pictures\\photo.bmp"
+picture=$(wine_path "$work/pictures/photo.bmp")
 "$here/wine.sh" run "$folder/crovanta-batch.exe" --left 30 --right 40 --top 10 --bottom 20 \
   --width 320 "$picture"
 if [ ! -s "$work/pictures/new files/photo.bmp" ]; then
   echo "FAILED: crovanta-batch.exe from the zip wrote no result" >&2
   exit 1
 fi
+"$here/wine.sh" desktop-session "$here/shows-window.sh" Crovanta "$folder/crovanta.exe" "$picture"
 echo "The zip's programs run from the unpacked folder: OK"
