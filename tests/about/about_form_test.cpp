@@ -196,6 +196,25 @@ TEST_F(AboutFormTest, WithBlurBehindTheGlassFrameIsOnWhateverTheServiceAnswers) 
   }
 }
 
+// No stand-in: the system's own service answers (dwmapi.dll on Windows, none on
+// Linux), and its answer to the same request decides the look.
+TEST_F(AboutFormTest, TheSystemsBlurBehindAnswerDecidesTheLook) {
+  form = new TAboutForm(nullptr);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+  const std::int32_t answer = platform::SystemComposition().EnableBlurBehind(
+      form->winId(), true, {50, 0, 350, 50}, false,
+      platform::kBlurBehindEnable | platform::kBlurBehindRegion);
+  SCOPED_TRACE(answer);
+  const bool glass = answer != platform::kBlurBehindUnavailable;
+  EXPECT_EQ(form->GlassFrame.Enabled, glass);
+  EXPECT_EQ(form->GoldPanel->isVisible(), glass);
+  EXPECT_EQ(form->palette().color(QPalette::Window), glass ? kWindowColour : kFallbackColour);
+#ifndef _WIN32
+  EXPECT_FALSE(glass);
+#endif
+}
+
 TEST_F(AboutFormTest, EachShowingAsksToBlurTheBandAlongTheTop) {
   Show(0);
   form->hide();
