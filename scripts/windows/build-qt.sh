@@ -24,6 +24,9 @@ build_qt() {
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF
     -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
+    # No OpenGL at all: switching the feature off alone leaves dynamic OpenGL on,
+    # and the Windows platform plugin does not compile that way.
+    -DINPUT_opengl=no -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
     # Debian's repacked source has no tablet header.
     -DFEATURE_tabletevent=OFF
