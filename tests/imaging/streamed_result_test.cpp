@@ -189,6 +189,9 @@ void MakeSource(const std::string& path, const std::string& name) {
     return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
                                             {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false),
                                              PhotoGifFrame(rgb, 0, 0, 5, 5, false)}});
+  } else if (name == "zero-screen.gif") {  // the screen takes the frame's extent
+    return WriteGifFixture(path, GifFixture{0, 0, kGifColours,
+                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false)}});
   } else if (name == "past-the-screen.gif") {
     GifFrameFixture frame = PhotoGifFrame(rgb, 0, 0, kWidth + 9, kHeight + 30, false);
     frame.localColours = {{90, 80, 70}, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, {5, 200, 5}};
@@ -213,7 +216,8 @@ const Source kSources[] = {
     {"indexed8-top-down.bmp", true}, {"bitfields16.bmp", true},
     {"top-down24-unpadded.bmp", true}, {"fourth-byte32.bmp", true},
     {"rle8.bmp", false},
-    {"screen.gif", true},            {"past-the-screen.gif", true},
+    {"screen.gif", true},            {"zero-screen.gif", true},
+    {"past-the-screen.gif", true},
     {"interlaced.gif", false},       {"frame.gif", false},  // a frame inside its screen
 };
 
