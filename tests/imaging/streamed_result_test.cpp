@@ -93,23 +93,28 @@ std::vector<std::uint8_t> PhotoRle8(const std::vector<std::uint8_t>& rgb) {
   layout.height = kHeight;
   layout.bitCount = 8;
   layout.compression = 1;
-  for (int i = 0; i < 256; ++i) layout.palette.push_back({std::uint8_t(i), 0, std::uint8_t(255 - i)});
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) layout.pixels.insert(layout.pixels.end(), {1, rgb[std::size_t(y * kWidth + x) * 3]});
-    layout.pixels.insert(layout.pixels.end(), {0, 0});
+  for (int i = 0; i < 256; ++i) {
+    layout.palette.push_back({std::uint8_t(i), 0, std::uint8_t(255 - i)});
   }
-  layout.pixels.insert(layout.pixels.end(), {0, 1});
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      layout.pixels.insert(layout.pixels.end(), {1, rgb[std::size_t(y * kWidth + x) * 3]});
+    }
+    layout.pixels.insert(layout.pixels.end(), {0, 0});  // end of row
+  }
+  layout.pixels.insert(layout.pixels.end(), {0, 1});  // end of picture
   return BuildBmp(layout);
 }
 
-// A GIF frame of the picture at (left, top), its index from the red sample;
-// index 3 is transparent.
+// A GIF frame of the picture at (left, top), repeated where the frame is
+// larger, its index from the red sample; index 3 is transparent.
 GifFrameFixture PhotoGifFrame(const std::vector<std::uint8_t>& rgb, int left, int top, int width,
                               int height, bool interlaced) {
   GifFrameFixture frame{left, top, width, height, interlaced, {}, {}, 3};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      frame.indices.push_back(std::uint8_t(rgb[std::size_t((y % kHeight) * kWidth + x % kWidth) * 3] >> 5));
+      const std::size_t pixel = std::size_t((y % kHeight) * kWidth + x % kWidth);
+      frame.indices.push_back(std::uint8_t(rgb[pixel * 3] >> 5));
     }
   }
   return frame;
