@@ -9,13 +9,18 @@ namespace crovanta::bilinear {
 
 constexpr std::uint32_t kOne = 65536;  // 1.0 in 16.16 fixed point
 
-// Where each destination column reads the source: the byte offsets of its left
-// and right source pixels within a row, and the fraction between them. Kept as
-// separate arrays so that the vector loop loads eight columns at once.
+// Where each destination column reads the source, worked out once per picture:
+// the byte offsets of its left and right source pixels within a row, and the
+// fraction between them. Kept as separate arrays so that the vector loop takes
+// eight columns' fractions in one load. (The weights depend on the row as well,
+// so each row works them out again.)
 struct SourceColumns {
   std::vector<std::uint32_t> leftOffset;
   std::vector<std::uint32_t> rightOffset;
   std::vector<std::uint32_t> fraction;
+  // How many 64-byte lines of each source row the vector loop asks ahead for
+  // per eight columns: enough to cover the bytes that eight columns step over.
+  int prefetchLines = 1;
 };
 
 // The two source rows around one destination row and the fraction between them.
@@ -54,15 +59,29 @@ void BlendPixels(const SourceRows& rows, const SourceColumns& columns, int first
   }
 }
 
-// Whether this processor runs the vector loop.
-bool VectorLoopAvailable();
+// Whether this processor has the vector loop.
+bool ProcessorHasVectorLoop();
+
+// Whether rows use the vector loop: where the processor has it, unless a
+// ScopedPlainLoop is alive.
+bool VectorLoopInUse();
+
+// While one exists, every row takes the plain loop, so that tests hold the
+// plain loop to the same results on a machine that has the vector loop.
+class ScopedPlainLoop {
+ public:
+  ScopedPlainLoop();
+  ~ScopedPlainLoop();
+  ScopedPlainLoop(const ScopedPlainLoop&) = delete;
+  ScopedPlainLoop& operator=(const ScopedPlainLoop&) = delete;
+};
 
 // Fills a leading part of destination pixels [first, last) with the vector
-// loop and returns where it stopped; the plain loop does the rest. Call only
-// when VectorLoopAvailable(), only for columns whose right source pixel is the
-// left one's neighbour (the loop reads the two as one pair), and for 24-bit
-// sources only from a column whose left pixel is not the row's first (the
-// loop reads the two bytes before a pair).
+// loop and returns where it stopped; the plain loop does the rest. It writes
+// no byte outside those pixels. Call only when VectorLoopInUse(), only for
+// columns whose right source pixel is the left one's neighbour (the loop reads
+// the two as one pair), and for 24-bit sources only from a column whose left
+// pixel is not the row's first (the loop reads the two bytes before a pair).
 template <int kSourceBytesPerPixel>
 int BlendPixelsVector(const SourceRows& rows, const SourceColumns& columns, int first, int last,
                       std::uint8_t* out);

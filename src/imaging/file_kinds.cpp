@@ -23,12 +23,10 @@ const std::array<FileKindEntry, 4> kFileKinds{{
      SaveJpegFile, OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
      ResultFormat::Png, "png", SavePngFile, OpenPngRowSource, MakePngRowWriter},
-    // A BMP file is read whole and may be stored bottom-up; a GIF's first frame
-    // may cover only part of its screen. Both take the whole-picture path.
     {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",
-     SaveBitmapFile, nullptr, MakeBmpRowWriter},
+     SaveBitmapFile, OpenBmpRowSource, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
-     std::nullopt, "", nullptr, nullptr, nullptr},
+     std::nullopt, "", nullptr, OpenGifRowSource, nullptr},
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "imaging/resample_bilinear.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ std::uint32_t PositionStep(int sourceSide, int destinationSide) {
   return std::uint32_t(MulDiv(sourceSide - 1, std::int32_t(kOne), destinationSide));
 }
 
+// The source bytes that eight destination columns step over, in 64-byte lines:
+// asking that many lines ahead per eight columns leaves no line out. Very
+// strong shrinking reads only a few bytes of each line; there a bound keeps
+// the hints from far outnumbering the reads.
+int PrefetchLines(std::uint32_t step, int bytesPerPixel) {
+  constexpr std::uint64_t kMaxLines = 16;
+  const std::uint64_t pixels = (std::uint64_t{step} * 8 + kOne - 1) >> 16;
+  const std::uint64_t lines = (pixels * std::uint64_t(bytesPerPixel) + 63) / 64;
+  return int(std::clamp<std::uint64_t>(lines, 1, kMaxLines));
+}
+
 SourceColumns ColumnTable(int sourceWidth, int destinationWidth, int bytesPerPixel) {
   SourceColumns columns;
   const auto width = static_cast<std::size_t>(destinationWidth);
@@ -39,6 +51,7 @@ SourceColumns ColumnTable(int sourceWidth, int destinationWidth, int bytesPerPix
     columns.rightOffset[x] = right * std::uint32_t(bytesPerPixel);
     columns.fraction[x] = position & (kOne - 1);
   }
+  columns.prefetchLines = PrefetchLines(step, bytesPerPixel);
   return columns;
 }
 
@@ -68,7 +81,7 @@ template <int kSourceBytesPerPixel>
 void BlendRow(const SourceRows& rows, const SourceColumns& columns, int vectorStart,
               int vectorEnd, int width, std::uint8_t* out) {
   int x = 0;
-  if (bilinear::VectorLoopAvailable()) {
+  if (bilinear::VectorLoopInUse()) {
     bilinear::BlendPixels<kSourceBytesPerPixel>(rows, columns, 0, vectorStart, out);
     x = bilinear::BlendPixelsVector<kSourceBytesPerPixel>(rows, columns, vectorStart, vectorEnd,
                                                           out);

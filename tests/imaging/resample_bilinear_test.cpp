@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "imaging/bilinear_row.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/image_error.h"
 
@@ -165,6 +169,72 @@ TEST(ResampleBilinear, MatchesThePlainDefinitionBitForBit) {
     if (expected.IsEmpty()) continue;
     ASSERT_TRUE(SamePixels(destination, expected))
         << source.width << " x " << source.height << " to " << width << " x " << height;
+  }
+}
+
+// The vector loop and the plain loop each against the plain definition, at the
+// sizes where their edges lie, for both source formats. Each destination row is
+// also made alone into a buffer of exactly its size, as the streaming path
+// makes it, and no byte after the row may change.
+TEST(ResampleBilinear, BothLoopsMatchThePlainDefinitionAtAwkwardSizes) {
+  struct SizeCase {
+    int sourceWidth, sourceHeight, width, height;
+  };
+  const std::vector<SizeCase> cases = {
+      {1, 1, 13, 3},       // one source pixel
+      {1, 9, 11, 4},       // one source column: its own right neighbour
+      {29, 1, 17, 3},      // one source row: its own lower row
+      {40, 7, 1, 5},       // one destination column
+      {40, 7, 23, 1},      // one destination row
+      {5, 4, 67, 9},       // enlarging: the last columns read the last pixel twice
+      {641, 3, 1923, 2},   // enlarging three times, odd widths
+      {6000, 3, 1920, 2},  // shrinking a photograph to the usual width
+      {1999, 2, 37, 2},    // strong shrinking: many source lines per eight columns
+      // Widths around the vector loop's eight-pixel steps and its last, exact store.
+      {97, 5, 8, 3},
+      {97, 5, 10, 3},
+      {97, 5, 11, 3},
+      {97, 5, 12, 3},
+      {97, 5, 19, 3},
+  };
+  constexpr std::size_t kGuardBytes = 32;
+  constexpr std::uint8_t kGuard = 0xA5;
+  std::mt19937 random(99);
+  for (const SizeCase& size : cases) {
+    for (PixelFormat format : {PixelFormat::Bgr24, PixelFormat::Device32}) {
+      const WorkBitmap source =
+          RandomPicture(size.sourceWidth, size.sourceHeight, format, random);
+      const WorkBitmap expected = ReferenceResample(source.View(), size.width, size.height);
+      for (bool plainOnly : {false, true}) {
+        std::optional<bilinear::ScopedPlainLoop> plainLoop;
+        if (plainOnly) plainLoop.emplace();
+        const std::string label =
+            std::to_string(size.sourceWidth) + " x " + std::to_string(size.sourceHeight) +
+            " to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+            (format == PixelFormat::Bgr24 ? ", 24-bit" : ", device") +
+            (bilinear::VectorLoopInUse() ? ", vector loop" : ", plain loop");
+
+        WorkBitmap destination;
+        destination.Reset(size.width, size.height, PixelFormat::Bgr24, InitialPixels::White);
+        ResampleBilinear(source.View(), destination);
+        EXPECT_TRUE(SamePixels(destination, expected)) << label;
+
+        const BilinearRowScaler scaler(size.sourceWidth, size.sourceHeight, size.width,
+                                       size.height, format);
+        const auto rowBytes = std::size_t(size.width) * 3;
+        std::vector<std::uint8_t> row(rowBytes + kGuardBytes);
+        for (int y = 0; y < size.height; ++y) {
+          std::fill(row.begin(), row.end(), kGuard);
+          scaler.MakeRow(y, source.View().Row(scaler.UpperRow(y)),
+                         source.View().Row(scaler.LowerRow(y)), row.data());
+          const std::uint8_t* want = expected.ScanLine(y);
+          ASSERT_TRUE(std::equal(want, want + rowBytes, row.begin())) << label << ", row " << y;
+          ASSERT_TRUE(std::all_of(row.begin() + std::ptrdiff_t(rowBytes), row.end(),
+                                  [](std::uint8_t b) { return b == kGuard; }))
+              << label << ", row " << y << ": bytes after the row changed";
+        }
+      }
+    }
   }
 }
 

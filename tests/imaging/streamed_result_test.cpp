@@ -1,6 +1,7 @@
 // The streaming path against the whole-picture path: for every source kind and
 // option set, the same result bytes and the same "New value" fill-in; and for
-// every case it does not take, no trace at all.
+// every case it does not take, no trace at all, so the error a damaged source
+// gets is the whole-picture reader's own.
 #include "imaging/streamed_result.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
+#include "imaging/batch_run.h"
+#include "imaging/bmp_builder.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/field_settings.h"
@@ -21,6 +24,8 @@
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/result_file.h"
+#include "imaging/image_error.h"
+#include "imaging/image_files.h"
 
 namespace crovanta::testing {
 namespace {
@@ -35,8 +40,92 @@ struct Source {
   bool streams;  // false: the kind or the file takes the whole-picture path
 };
 
+// The picture as a BMP of the given depth, bottom-up unless asked otherwise:
+// indexed depths take an index from the red sample, 16 bits the 5-6-5 masks,
+// 32 bits a fourth byte that varies (kept as stored, never alpha).
+BmpLayout PhotoBmp(const std::vector<std::uint8_t>& rgb, std::uint16_t bitCount, bool topDown) {
+  BmpLayout layout;
+  layout.width = kWidth;
+  layout.height = topDown ? -kHeight : kHeight;
+  layout.bitCount = bitCount;
+  if (bitCount <= 8) {
+    const int colours = 1 << bitCount;
+    for (int i = 0; i < colours; ++i) {
+      const auto level = std::uint8_t(i * 255 / (colours - 1));
+      layout.palette.push_back({level, std::uint8_t(i * 7), std::uint8_t(255 - level)});
+    }
+  }
+  if (bitCount == 16) {
+    layout.compression = 3;
+    layout.masks = {0xF800, 0x07E0, 0x001F};
+  }
+  std::vector<std::vector<std::uint8_t>> rows;
+  for (int stored = 0; stored < kHeight; ++stored) {
+    const int y = topDown ? stored : kHeight - 1 - stored;
+    std::vector<std::uint8_t> row((std::size_t(kWidth) * bitCount + 7) / 8);
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* p = &rgb[std::size_t(y * kWidth + x) * 3];
+      std::uint8_t* out = row.data() + std::size_t(x) * bitCount / 8;
+      if (bitCount <= 8) {
+        const int shift = 8 - bitCount - x * bitCount % 8;
+        *out = std::uint8_t(*out | (p[0] >> (8 - bitCount)) << shift);
+      } else if (bitCount == 16) {
+        const int packed = (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
+        out[0] = std::uint8_t(packed);
+        out[1] = std::uint8_t(packed >> 8);
+      } else {
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+        if (bitCount == 32) out[3] = std::uint8_t(p[0] ^ p[1]);
+      }
+    }
+    rows.push_back(row);
+  }
+  layout.pixels = PaddedRows(rows);
+  return layout;
+}
+
+// The same 8-bit picture as run-length data: a run of one pixel at a time.
+std::vector<std::uint8_t> PhotoRle8(const std::vector<std::uint8_t>& rgb) {
+  BmpLayout layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  layout.bitCount = 8;
+  layout.compression = 1;
+  for (int i = 0; i < 256; ++i) {
+    layout.palette.push_back({std::uint8_t(i), 0, std::uint8_t(255 - i)});
+  }
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      layout.pixels.insert(layout.pixels.end(), {1, rgb[std::size_t(y * kWidth + x) * 3]});
+    }
+    layout.pixels.insert(layout.pixels.end(), {0, 0});  // end of row
+  }
+  layout.pixels.insert(layout.pixels.end(), {0, 1});  // end of picture
+  return BuildBmp(layout);
+}
+
+// A GIF frame of the picture at (left, top), repeated where the frame is
+// larger, its index from the red sample; index 3 is transparent.
+GifFrameFixture PhotoGifFrame(const std::vector<std::uint8_t>& rgb, int left, int top, int width,
+                              int height, bool interlaced) {
+  GifFrameFixture frame{left, top, width, height, interlaced, {}, {}, 3};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t pixel = std::size_t((y % kHeight) * kWidth + x % kWidth);
+      frame.indices.push_back(std::uint8_t(rgb[pixel * 3] >> 5));
+    }
+  }
+  return frame;
+}
+
+const std::vector<Rgb> kGifColours = {{1, 2, 3},     {200, 100, 50}, {0, 255, 0},   {9, 9, 9},
+                                      {255, 0, 255}, {30, 60, 90},   {250, 250, 0}, {0, 0, 128}};
+
 // Each source in its own way: every JPEG colour model, baseline and
-// progressive; each PNG row layout with gamma and transparency rules.
+// progressive; each PNG row layout with gamma and transparency rules; BMP
+// depths stored either way up; GIF first frames that cover their screen or not.
 void MakeSource(const std::string& path, const std::string& name) {
   const std::vector<std::uint8_t> rgb = PhotoLikeRgb(kWidth, kHeight, 5);
   auto jpeg = [&](int components, int stored, bool progressive) {
@@ -83,11 +172,41 @@ void MakeSource(const std::string& path, const std::string& name) {
       for (int x = 0; x < kWidth * 3; ++x) picture.ScanLine(y)[x] = rgb[std::size_t(y * kWidth * 3 + x)];
     }
     return SaveBitmapFile(picture, path);
+  } else if (name == "indexed1.bmp") {
+    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 1, false)));
+  } else if (name == "indexed4-os2.bmp") {
+    BmpLayout layout = PhotoBmp(rgb, 4, false);
+    layout.headerSize = 12;  // three-byte colours
+    return WriteBytes(path, BuildBmp(layout));
+  } else if (name == "indexed8-top-down.bmp") {
+    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 8, true)));
+  } else if (name == "bitfields16.bmp") {
+    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 16, false)));
+  } else if (name == "top-down24-unpadded.bmp") {
+    std::vector<std::uint8_t> bytes = BuildBmp(PhotoBmp(rgb, 24, true));
+    bytes.pop_back();  // the last stored row's padding byte
+    return WriteBytes(path, bytes);
+  } else if (name == "fourth-byte32.bmp") {
+    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 32, false)));
+  } else if (name == "rle8.bmp") {
+    return WriteBytes(path, PhotoRle8(rgb));
+  } else if (name == "screen.gif") {  // and a second frame, never drawn
+    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
+                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false),
+                                             PhotoGifFrame(rgb, 0, 0, 5, 5, false)}});
+  } else if (name == "zero-screen.gif") {  // the screen takes the frame's extent
+    return WriteGifFixture(path, GifFixture{0, 0, kGifColours,
+                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false)}});
+  } else if (name == "past-the-screen.gif") {
+    GifFrameFixture frame = PhotoGifFrame(rgb, 0, 0, kWidth + 9, kHeight + 30, false);
+    frame.localColours = {{90, 80, 70}, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, {5, 200, 5}};
+    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours, {frame}});
+  } else if (name == "interlaced.gif") {
+    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
+                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, true)}});
   } else if (name == "frame.gif") {
-    GifFixture gif{kWidth, kHeight, {{1, 2, 3}, {200, 100, 50}}, {}};
-    GifFrameFixture frame{3, 4, 20, 10, false, std::vector<std::uint8_t>(200, 1), {}, -1};
-    gif.frames.push_back(frame);
-    return WriteGifFixture(path, gif);
+    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
+                                            {PhotoGifFrame(rgb, 3, 4, 20, 10, false)}});
   }
   WritePngFixture(path, png);
 }
@@ -96,7 +215,15 @@ const Source kSources[] = {
     {"colour.jpg", true},   {"progressive.JPEG", true}, {"grey.jpg", true},
     {"cmyk.jpg", true},     {"ycck.jpg", true},         {"plain.png", true},
     {"gamma.png", true},    {"alpha.png", true},        {"palette.png", true},
-    {"interlaced.png", false}, {"photo.bmp", false},    {"frame.gif", false},
+    {"interlaced.png", false},
+    {"photo.bmp", true},             // 24 bits, bottom-up, as our writer makes it
+    {"indexed1.bmp", true},          {"indexed4-os2.bmp", true},
+    {"indexed8-top-down.bmp", true}, {"bitfields16.bmp", true},
+    {"top-down24-unpadded.bmp", true}, {"fourth-byte32.bmp", true},
+    {"rle8.bmp", false},
+    {"screen.gif", true},            {"zero-screen.gif", true},
+    {"past-the-screen.gif", true},
+    {"interlaced.gif", false},       {"frame.gif", false},  // a frame inside its screen
 };
 
 struct Options {
@@ -209,16 +336,70 @@ class StreamedFallbackTest : public ::testing::Test {
   FieldSettings settings;
 };
 
-TEST_F(StreamedFallbackTest, DamageAnywhereLeavesNoTrace) {
+// The error the whole-picture reader raises for the file at path.
+std::string WholeReadError(const std::string& path) {
+  WorkBitmap picture;
+  RecordingNotifier notifier;
+  try {
+    LoadImageFile(path, picture, notifier);
+  } catch (const ImageError& error) {
+    return error.what();
+  }
+  return "read without an error";
+}
+
+TEST_F(StreamedFallbackTest, DamageAnywhereLeavesNoTraceAndTheReadersOwnError) {
+  // The same 64 x 400 picture as a bottom-up BMP and as a GIF whose frame
+  // covers its screen, beside the JPEG.
+  WorkBitmap picture;
+  picture.Reset(64, 400, PixelFormat::Bgr24, InitialPixels::White);
+  SaveBitmapFile(picture, folder / "bmp");
+  const std::vector<std::uint8_t> bmp = ReadBytes(folder / "bmp");
+  WriteGifFixture(folder / "gif", GifFixture{64, 400, kGifColours,
+                                             {PhotoGifFrame(PhotoLikeRgb(kWidth, kHeight, 5), 0,
+                                                            0, 64, 400, false)}});
+  const std::vector<std::uint8_t> gif = ReadBytes(folder / "gif");
   // Cut short halfway, and cut short where only rows below the cut are lost:
   // the whole-picture path fails on both, so the streaming path must as well.
-  std::vector<std::uint8_t> halfway(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2));
-  std::vector<std::uint8_t> nearTheEnd(jpeg.begin(), jpeg.end() - 40);
-  WriteBytes(folder / "in/halfway.jpg", halfway);
-  WriteBytes(folder / "in/near-the-end.jpg", nearTheEnd);
+  // A BMP's header already tells that rows are missing; a GIF and a JPEG fail
+  // while their rows are being decoded.
+  struct Damage {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t cutOff;
+    const char* error;  // how the whole-picture reader's error begins
+  };
+  const Damage cases[] = {
+      {"halfway.jpg", jpeg, jpeg.size() / 2, "JPEG error #"},
+      {"near-the-end.jpg", jpeg, 40, "JPEG error #"},
+      {"halfway.bmp", bmp, bmp.size() / 2, "Bitmap image is not valid"},
+      {"near-the-end.bmp", bmp, 40, "Bitmap image is not valid"},
+      {"halfway.gif", gif, gif.size() / 2, "GIF image is not valid"},
+      {"near-the-end.gif", gif, 40, "GIF image is not valid"},
+  };
   settings.fields[SettingField::Bottom] = "300";
-  ExpectNoTrace(folder / "in/halfway.jpg", folder / "out/a.jpg");
-  ExpectNoTrace(folder / "in/near-the-end.jpg", folder / "out/b.jpg");
+  fs::create_directories(folder.Path() / "out");  // the streaming path gets as far as writing
+  for (const Damage& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    const std::string source = folder / (std::string("in/") + damage.name);
+    WriteBytes(source, {damage.bytes.begin(), damage.bytes.end() - std::ptrdiff_t(damage.cutOff)});
+    ExpectNoTrace(source, folder / "out/a.jpg");
+    // Through the batch: the whole-picture reader's own error, and nothing in
+    // the output folder.
+    const std::string error = WholeReadError(source);
+    EXPECT_TRUE(error.starts_with(damage.error)) << error;
+    BatchOptions options;
+    options.outputFolder = folder / "batch";
+    RecordingNotifier notifier;
+    try {
+      PrepareEntry(source, settings, notifier, options);
+      ADD_FAILURE() << "no error";
+    } catch (const ImageError& raised) {
+      EXPECT_EQ(raised.what(), error);
+    }
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "batch"));
+    EXPECT_EQ(settings.FieldText(SettingField::NewValue), "");
+  }
   ExpectNoTrace(folder / "in/missing.jpg", folder / "out/c.jpg");
 }
 

@@ -196,10 +196,15 @@ BmpFileReader::BmpFileReader(const std::string& path)
 std::vector<std::uint8_t> BmpFileReader::Read(std::uint64_t offset, std::uint64_t count) {
   if (offset > size_ || count > size_ - offset) ThrowInvalidBitmap();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-  stream_.seekg(static_cast<std::streamoff>(offset));
-  stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-  if (!stream_) throw ImageError("Cannot read file \"" + path_ + "\". The file changed or could not be read");
+  ReadInto(offset, bytes.data(), count);
   return bytes;
+}
+
+void BmpFileReader::ReadInto(std::uint64_t offset, std::uint8_t* out, std::uint64_t count) {
+  if (offset > size_ || count > size_ - offset) ThrowInvalidBitmap();
+  stream_.seekg(static_cast<std::streamoff>(offset));
+  stream_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+  if (!stream_) throw ImageError("Cannot read file \"" + path_ + "\". The file changed or could not be read");
 }
 
 std::uint64_t BmpHeader::RowStride() const {

@@ -22,6 +22,8 @@ class BmpFileReader {
   std::uint64_t Size() const { return size_; }
   // The bytes [offset, offset + count); a range past the end is an invalid bitmap.
   std::vector<std::uint8_t> Read(std::uint64_t offset, std::uint64_t count);
+  // The same into the caller's buffer, which holds count bytes.
+  void ReadInto(std::uint64_t offset, std::uint8_t* out, std::uint64_t count);
 
  private:
   std::string path_;
@@ -51,6 +53,9 @@ struct BmpHeader {
 
   // Bytes of one stored row, padded to 4 bytes.
   std::uint64_t RowStride() const;
+  // Which stored row holds picture row y (0 the top), and the other way round:
+  // a bottom-up file stores its bottom row first.
+  int StoredRow(int y) const { return topDown ? y : height - 1 - y; }
   bool IsRunLength() const;
   // A 32-bit raster laid out blue, green, red, fourth byte: copied as stored.
   bool IsPlainBgrx() const;

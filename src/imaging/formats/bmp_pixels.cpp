@@ -72,29 +72,31 @@ void DecodeMaskedRow(const std::uint8_t* source, const BmpHeader& header,
 
 // Storage row s lands on raster row RasterRow(s): bottom-up files store the bottom row first.
 int RasterRow(const BmpHeader& header, std::int64_t storageRow) {
-  return static_cast<int>(header.topDown ? storageRow : header.height - 1 - storageRow);
+  return header.StoredRow(static_cast<int>(storageRow));  // the order is its own inverse
 }
 
 }  // namespace
 
+void DecodeBmpRow(const BmpHeader& header, const std::uint8_t* stored, std::uint8_t* row) {
+  if (header.bitCount <= 8) {
+    DecodeIndexedRow(stored, header, row);
+  } else if (header.bitCount == 24) {
+    DecodeBgrRow(stored, header.width, row);
+  } else if (header.IsPlainBgrx()) {
+    // The fourth byte stays as stored; nothing ever reads it as alpha.
+    if (header.width > 0) std::memcpy(row, stored, std::size_t(header.width) * 4);
+  } else {
+    const MaskedChannel channels[3] = {MaskedChannel(header.masks[0]), MaskedChannel(header.masks[1]),
+                                       MaskedChannel(header.masks[2])};
+    DecodeMaskedRow(stored, header, channels, row);
+  }
+}
+
 void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
   if (bitmap.IsEmpty()) return;
-  const MaskedChannel channels[3] = {MaskedChannel(header.masks[0]), MaskedChannel(header.masks[1]),
-                                     MaskedChannel(header.masks[2])};
   const std::size_t stride = static_cast<std::size_t>(header.RowStride());
   for (int s = 0; s < header.height; ++s) {
-    const std::uint8_t* source = data.data() + stride * std::size_t(s);
-    std::uint8_t* row = bitmap.ScanLine(RasterRow(header, s));
-    if (header.bitCount <= 8) {
-      DecodeIndexedRow(source, header, row);
-    } else if (header.bitCount == 24) {
-      DecodeBgrRow(source, header.width, row);
-    } else if (header.IsPlainBgrx()) {
-      // The fourth byte stays as stored; nothing ever reads it as alpha.
-      if (header.width > 0) std::memcpy(row, source, std::size_t(header.width) * 4);
-    } else {
-      DecodeMaskedRow(source, header, channels, row);
-    }
+    DecodeBmpRow(header, data.data() + stride * std::size_t(s), bitmap.ScanLine(RasterRow(header, s)));
   }
 }
 

@@ -1,5 +1,6 @@
 // Reading GIF files with giflib: the first frame alone, drawn at its offsets on
-// a white logical screen; its transparent index stays white.
+// a white logical screen; its transparent index stays white. A first frame
+// that covers the screen can also be given row by row to the streaming path.
 #include "imaging/formats/gif_file.h"
 
 #include <gif_lib.h>
@@ -12,26 +13,39 @@
 #include <vector>
 
 #include "imaging/formats/gif_read_limits.h"
+#include "imaging/formats/row_source.h"
 #include "imaging/formats/source_bytes.h"
+#include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
 namespace {
 
-struct MemoryInput {
+// What giflib reads: the whole file in memory, or the file in pieces for the
+// streaming path. giflib asks for exactly the bytes it needs, so both give it
+// the same bytes and the same count of bytes taken.
+struct GifInput {
   const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t offset = 0;
+  SourceStream* stream = nullptr;
+  std::size_t size = 0;    // of the file
+  std::size_t offset = 0;  // bytes given to giflib so far
+
+  std::size_t BytesLeft() const { return size > offset ? size - offset : 0; }
 };
 
 // giflib reads through this; a short count tells it the file has ended.
-int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
-  auto* input = static_cast<MemoryInput*>(gif->UserData);
+int ReadInput(GifFileType* gif, GifByteType* out, int count) {
+  auto* input = static_cast<GifInput*>(gif->UserData);
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
-  const std::size_t available = std::min(wanted, input->size - input->offset);
-  if (available > 0) std::memcpy(out, input->data + input->offset, available);
-  input->offset += available;
-  return static_cast<int>(available);
+  std::size_t given = 0;
+  if (input->stream) {
+    given = input->stream->Read(out, wanted);
+  } else {
+    given = std::min(wanted, input->BytesLeft());
+    if (given > 0) std::memcpy(out, input->data + input->offset, given);
+  }
+  input->offset += given;
+  return static_cast<int>(given);
 }
 
 [[noreturn]] void ThrowInvalidGif(int errorCode) {
@@ -122,6 +136,19 @@ std::vector<int> RowOrder(int height, bool interlaced) {
   return order;
 }
 
+// Draws count pixels of a decoded line onto device-format pixels; pixels of
+// the transparent index are not drawn and keep what is underneath.
+void DrawLine(const GifPixelType* line, int count, const std::array<Bgr, 256>& colours,
+              int transparentIndex, std::uint8_t* out) {
+  for (int x = 0; x < count; ++x, out += 4) {
+    if (line[x] == transparentIndex) continue;
+    const Bgr& colour = colours[line[x]];
+    out[0] = colour.blue;
+    out[1] = colour.green;
+    out[2] = colour.red;
+  }
+}
+
 void DrawFrame(GifFileType* gif, int transparentIndex, WorkBitmap& canvas) {
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0) return;
@@ -138,14 +165,8 @@ void DrawFrame(GifFileType* gif, int transparentIndex, WorkBitmap& canvas) {
     Check(gif, DGifGetLine(gif, line.data(), frame.Width));
     if (y >= visibleRows) continue;
     --rowsLeft;
-    std::uint8_t* out = canvas.ScanLine(frame.Top + y) + std::ptrdiff_t{firstColumn} * 4;
-    for (int x = 0; x < visibleWidth; ++x, out += 4) {
-      if (line[x] == transparentIndex) continue;
-      const Bgr& colour = colours[line[x]];
-      out[0] = colour.blue;
-      out[1] = colour.green;
-      out[2] = colour.red;
-    }
+    DrawLine(line.data(), visibleWidth, colours, transparentIndex,
+             canvas.ScanLine(frame.Top + y) + std::ptrdiff_t{firstColumn} * 4);
   }
 }
 
@@ -159,25 +180,93 @@ void ScreenSize(const GifFileType* gif, bool hasFrame, int& width, int& height) 
   if (width <= 0 || height <= 0) throw ImageError("GIF image is not valid: it has no pixels");
 }
 
+// The file up to the first frame's pixels, its claim checked against the read
+// limits before anything is made for it.
+struct GifStart {
+  GifFile gif;
+  int width = 0;  // of the logical screen
+  int height = 0;
+  bool hasFrame = false;
+  int transparentIndex = NO_TRANSPARENT_COLOR;
+
+  // The first frame starts at the screen's top-left corner, reaches its right
+  // and bottom edges and is stored row after row: each row of the screen is
+  // one row of the frame, white only under its transparent pixels.
+  bool FrameCoversTheScreenInOrder() const {
+    const GifImageDesc& frame = gif->Image;
+    return hasFrame && !frame.Interlace && frame.Left == 0 && frame.Top == 0 &&
+           frame.Width >= width && frame.Height >= height;
+  }
+};
+
+GifStart OpenGif(GifInput& input) {
+  GifStart start;
+  int openError = 0;
+  start.gif.reset(DGifOpen(&input, ReadInput, &openError));
+  if (!start.gif) ThrowInvalidGif(openError);
+  start.hasFrame = FindFirstFrame(start.gif.get(), start.transparentIndex);
+  ScreenSize(start.gif.get(), start.hasFrame, start.width, start.height);
+  const GifImageDesc& frame = start.gif->Image;
+  CheckGifClaim({start.width, start.height, start.hasFrame, frame.Left, frame.Top, frame.Width,
+                 frame.Height},
+                input.BytesLeft());
+  return start;
+}
+
+// The screen's rows of a first frame that covers it, decoded one at a time.
+class GifRowSource final : public RowSource {
+ public:
+  GifRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<GifInput> input, GifStart start)
+      : RowSource(start.width, start.height, PixelFormat::Device32),
+        stream_(std::move(stream)),
+        input_(std::move(input)),
+        start_(std::move(start)),
+        colours_(FrameColours(start_.gif.get())),
+        line_(std::size_t(start_.gif->Image.Width)) {}
+
+  std::size_t RowBufferBytes() const override { return std::size_t(Width()) * 4; }
+
+  void ReadRow(std::uint8_t* row) override {
+    GifFileType* gif = start_.gif.get();
+    Check(gif, DGifGetLine(gif, line_.data(), gif->Image.Width));
+    for (int x = 0; x < Width(); ++x) {  // white under the transparent pixels
+      std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
+      p[0] = p[1] = p[2] = 0xFF;
+      p[3] = 0;
+    }
+    DrawLine(line_.data(), Width(), colours_, start_.transparentIndex, row);
+  }
+
+ private:
+  std::unique_ptr<SourceStream> stream_;
+  std::unique_ptr<GifInput> input_;
+  GifStart start_;  // after the input it reads from, so it is closed first
+  std::array<Bgr, 256> colours_;
+  std::vector<GifPixelType> line_;
+};
+
 }  // namespace
 
 void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
   const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
-  MemoryInput input{bytes.data(), bytes.size(), 0};
-  int openError = 0;
-  GifFile gif(DGifOpen(&input, ReadFromMemory, &openError));
-  if (!gif) ThrowInvalidGif(openError);
-  int transparentIndex = NO_TRANSPARENT_COLOR;
-  const bool hasFrame = FindFirstFrame(gif.get(), transparentIndex);
-  int width = 0, height = 0;
-  ScreenSize(gif.get(), hasFrame, width, height);
-  const GifImageDesc& frame = gif->Image;
-  CheckGifClaim({width, height, hasFrame, frame.Left, frame.Top, frame.Width, frame.Height},
-                input.size - input.offset);
+  GifInput input{bytes.data(), nullptr, bytes.size(), 0};
+  const GifStart start = OpenGif(input);
   WorkBitmap canvas;
-  canvas.Reset(width, height, PixelFormat::Device32, InitialPixels::White);
-  if (hasFrame) DrawFrame(gif.get(), transparentIndex, canvas);
+  canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::White);
+  if (start.hasFrame) DrawFrame(start.gif.get(), start.transparentIndex, canvas);
   bitmap = std::move(canvas);
+}
+
+std::unique_ptr<RowSource> OpenGifRowSource(const std::string& path) {
+  auto stream = std::make_unique<SourceStream>(path);
+  auto input = std::make_unique<GifInput>();
+  input->stream = stream.get();
+  input->size = static_cast<std::size_t>(stream->Size());
+  GifStart start = OpenGif(*input);
+  // A frame smaller than its screen, or one stored in interlaced passes, does
+  // not give the screen's rows in order: that file is read whole.
+  if (!start.FrameCoversTheScreenInOrder()) return nullptr;
+  return std::make_unique<GifRowSource>(std::move(stream), std::move(input), std::move(start));
 }
 
 }  // namespace crovanta

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "imaging/file_system.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/png_read_limits.h"
 #include "imaging/formats/row_source.h"
@@ -342,9 +340,7 @@ std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
   PngHeader header;
   if (!ReadHeaderTrapped(reader->Png(), reader->Info(), header)) ThrowInvalidPng(*session);
   // The same claim checks as a whole read, so both paths refuse the same files.
-  std::error_code sizeError;
-  const auto fileBytes = std::filesystem::file_size(PathFromUtf8(path), sizeError);
-  CheckClaim(header, sizeError ? 0 : static_cast<std::size_t>(fileBytes));
+  CheckClaim(header, static_cast<std::size_t>(session->stream->Size()));
   // An interlaced file gives its rows in seven passes, not in order.
   if (header.interlaced) return nullptr;
   return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),

@@ -33,10 +33,14 @@ class RowSource {
   PixelFormat format_;
 };
 
-// The row sources of the formats that can give their rows in order; nothing
-// for a file that cannot (an interlaced PNG). They raise ImageError for a file
+// The row sources of the formats, each with the header checks and read limits
+// of its whole-picture reader; nothing for a file that cannot give its rows in
+// order (an interlaced PNG, a run-length BMP, a GIF whose first frame is
+// interlaced or does not cover its screen). They raise ImageError for a file
 // they cannot open or whose header is damaged.
 std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path);
 std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path);
+std::unique_ptr<RowSource> OpenBmpRowSource(const std::string& path);
+std::unique_ptr<RowSource> OpenGifRowSource(const std::string& path);
 
 }  // namespace crovanta

@@ -1,6 +1,7 @@
 #include "imaging/formats/source_stream.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "imaging/file_system.h"
@@ -15,6 +16,9 @@ SourceStream::SourceStream(const std::string& path) {
     throw CannotOpenFileError(
         path, errno ? std::generic_category().message(errno) : std::string("Read error"));
   }
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), sizeError);
+  if (!sizeError) size_ = size;
 }
 
 std::size_t SourceStream::Read(std::uint8_t* out, std::size_t size) {

@@ -16,9 +16,12 @@ class SourceStream {
   std::size_t Read(std::uint8_t* out, std::size_t size);
   // Skips count bytes; false when the file ends first.
   bool Skip(std::size_t count);
+  // The file's length when it was opened; 0 when the system could not tell.
+  std::uint64_t Size() const { return size_; }
 
  private:
   std::ifstream stream_;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace crovanta
