@@ -31,11 +31,19 @@ void UseHomeIn(const crovanta::testing::TempFolder& home) {
   }
 }
 
+// Window tests run on Qt's offscreen platform unless the caller chose another.
+// Set here, not only by ctest, because Wine does not hand variables named QT_*
+// on to the Windows programs it starts.
+void UseOffscreenWindows() {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) SetVariable("QT_QPA_PLATFORM", "offscreen");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const crovanta::testing::TempFolder home;
   UseHomeIn(home);
+  UseOffscreenWindows();
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "common/native_paths.h"
+
 namespace crovanta {
 namespace {
+
+using testing::NativePaths;
 
 TEST(ShellNamesTest, TrimRemovesCodes32AndLowerFromBothEndsOnly) {
   EXPECT_EQ(TrimShellName(QStringLiteral(" \t\r\n/pics/a b.png\x01 ")), QStringLiteral("/pics/a b.png"));
@@ -11,19 +17,24 @@ TEST(ShellNamesTest, TrimRemovesCodes32AndLowerFromBothEndsOnly) {
   EXPECT_EQ(TrimShellName(QStringLiteral(" \t ")), QString());
 }
 
+// A start folder and a picture folder that are absolute on the system at hand
+// ("C:/start" on Windows, "/start" on Linux).
+const QString kStart = QDir::rootPath() + "start";
+const QString kPics = QDir::rootPath() + "pics";
+
 TEST(ShellNamesTest, StartNamesKeepOrderAndRepeatsAndAreNotFiltered) {
-  const QStringList arguments{"/usr/bin/crovanta", "/pics/b.png", " /pics/a.jpg\t", "/pics/b.png",
-                              "/pics/notes.txt", "/pics", "-x"};
-  const QStringList expected{"/pics/b.png", "/pics/a.jpg", "/pics/b.png", "/pics/notes.txt", "/pics",
-                             "/start/-x"};
-  EXPECT_EQ(StartFileNames(arguments, "/start"), expected);
+  const QStringList arguments{"/usr/bin/crovanta", kPics + "/b.png", " " + kPics + "/a.jpg\t",
+                              kPics + "/b.png", kPics + "/notes.txt", kPics, "-x"};
+  const QStringList expected{kPics + "/b.png", kPics + "/a.jpg", kPics + "/b.png",
+                             kPics + "/notes.txt", kPics, kStart + "/-x"};
+  EXPECT_EQ(StartFileNames(arguments, kStart), NativePaths(expected));
 }
 
 TEST(ShellNamesTest, RelativeStartNamesAreJoinedToTheStartFolderAfterTrimming) {
   const QStringList arguments{"crovanta", " a.png ", "sub/c.gif", "../d.bmp", "./e.jpeg", "", "  "};
-  const QStringList expected{"/start/a.png", "/start/sub/c.gif", "/start/../d.bmp", "/start/./e.jpeg",
-                             "", ""};
-  EXPECT_EQ(StartFileNames(arguments, "/start"), expected);
+  const QStringList expected{kStart + "/a.png", kStart + "/sub/c.gif", kStart + "/../d.bmp",
+                             kStart + "/./e.jpeg", "", ""};
+  EXPECT_EQ(StartFileNames(arguments, kStart), NativePaths(expected));
 }
 
 TEST(ShellNamesTest, OnlyTheProgramNameGivesNoNames) {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "common/desktop_stand_in.h"
+#include "common/native_paths.h"
 #include "common/test_application.h"
 #include "main/main_form.h"
 

@@ -11,10 +11,17 @@
 namespace crovanta::testing {
 namespace {
 
+// A spot of the advertisement panel itself, between its caption and its close
+// button; the caption is as wide as its text in the font at hand.
+QPoint BareSpotOfAdvPanel(const TMainForm& form) {
+  const int captionEnd = form.Label17->geometry().right();
+  return {(captionEnd + form.AdvCloseBt->x()) / 2, 15};
+}
+
 TEST_F(MainFormTest, AddAppendsTheChosenFilesInOrderAndAppliesTheButtonRule) {
   AddThroughDialog({"/pics/b.png", "/pics/a.jpg"});
   AddThroughDialog({"/pics/a.jpg", " /pics/blank.gif "});
-  EXPECT_EQ(Rows(), QStringList({"/pics/b.png", "/pics/a.jpg", "/pics/a.jpg", " /pics/blank.gif "}));
+  EXPECT_EQ(Rows(), NativePaths({"/pics/b.png", "/pics/a.jpg", "/pics/a.jpg", " /pics/blank.gif "}));
   EXPECT_TRUE(form->DelBt->isEnabled());
   EXPECT_TRUE(form->StartBt->isEnabled());
   ASSERT_EQ(desktop.lastFilters.size(), 5);
@@ -40,7 +47,7 @@ TEST_F(MainFormTest, CancellingTheDialogChangesNothing) {
 
   AddThroughDialog({"/pics/a.png"});
   QTest::mouseClick(form->AddBt, Qt::LeftButton);
-  EXPECT_EQ(Rows(), QStringList({"/pics/a.png"}));
+  EXPECT_EQ(Rows(), NativePaths({"/pics/a.png"}));
   EXPECT_TRUE(form->DelBt->isEnabled());
   EXPECT_TRUE(form->StartBt->isEnabled());
 }
@@ -57,7 +64,7 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectionOrWithNoneEverything) {
   form->FileList->item(1)->setSelected(true);
   form->FileList->item(3)->setSelected(true);
   QTest::keyClick(form->FileList, Qt::Key_Delete);
-  EXPECT_EQ(Rows(), QStringList({"/p/a.png", "/p/c.png"}));
+  EXPECT_EQ(Rows(), NativePaths({"/p/a.png", "/p/c.png"}));
   EXPECT_TRUE(form->StartBt->isEnabled());
 
   form->FileList->clearSelection();
@@ -88,7 +95,7 @@ TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {
 TEST_F(MainFormTest, DropsOnTheEditsAndThePanelAddRowsToo) {
   EXPECT_TRUE(DropFiles(form->TopEdit, {"/pics/a.bmp"}));
   EXPECT_TRUE(DropFiles(form->ProdList->viewport(), {"/pics/b.bmp"}));
-  EXPECT_EQ(Rows(), QStringList({"/pics/a.bmp", "/pics/b.bmp"}));
+  EXPECT_EQ(Rows(), NativePaths({"/pics/a.bmp", "/pics/b.bmp"}));
   EXPECT_EQ(form->TopEdit->text(), "0");
   EXPECT_TRUE(form->DelBt->isEnabled());
 }
@@ -116,7 +123,7 @@ TEST_F(MainFormTest, AdvertisementClosesByItsButtonOrADoubleClickAndStaysClosed)
   second.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
   EXPECT_TRUE(second.AdvPanel->isVisible());
-  QTest::mouseDClick(second.AdvPanel, Qt::LeftButton, {}, QPoint(200, 15));
+  QTest::mouseDClick(second.AdvPanel, Qt::LeftButton, {}, BareSpotOfAdvPanel(second));
   EXPECT_FALSE(second.AdvPanel->isVisible());
 }
 
@@ -215,7 +222,7 @@ TEST_P(OtherButtonDoubleClickTest, DoesNothing) {
   products->topLevelItem(0)->setSelected(true);
   QTest::mouseDClick(products->viewport(), GetParam(), {}, onFirst);
   QTest::mouseDClick(form->FileList->viewport(), GetParam());
-  QTest::mouseDClick(form->AdvPanel, GetParam(), {}, QPoint(200, 15));
+  QTest::mouseDClick(form->AdvPanel, GetParam(), {}, BareSpotOfAdvPanel(*form));
   EXPECT_TRUE(desktop.openedAddresses.empty());
   EXPECT_EQ(PrevForm, nullptr);
   EXPECT_TRUE(form->AdvPanel->isVisible());

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QToolButton>
 
+#include "common/native_paths.h"
 #include "desktop/shell_names.h"
 #include "desktop/start_up.h"
 #include "main/main_form.h"
@@ -46,9 +47,12 @@ TEST(StartFilesTest, NamesBesideToolkitOptionsAreListedAsADropWouldList) {
   TMainForm form;
   form.show();
   form.WMDropFiles(StartFileNames(QApplication::arguments(), QDir::currentPath()));
+  // "/pics" is absolute on Linux and on the current drive on Windows.
   const QDir here = QDir::current();
-  EXPECT_EQ(Rows(*form.FileList), QStringList({"/pics/b.png", here.absoluteFilePath("a.jpg"), "/pics/b.png",
-                                               "/pics", here.absoluteFilePath("-unknown")}));
+  const QString listedB = here.absoluteFilePath("/pics/b.png");
+  EXPECT_EQ(Rows(*form.FileList),
+            NativePaths({listedB, here.absoluteFilePath("a.jpg"), listedB, here.absoluteFilePath("/pics"),
+                         here.absoluteFilePath("-unknown")}));
   EXPECT_TRUE(form.DelBt->isEnabled());
   EXPECT_TRUE(form.StartBt->isEnabled());
   // Nothing else of the window changes.
