@@ -45,6 +45,6 @@ fi
 bash "$here/same-bytes-test.sh" "$linux_batch" "$build/src/cli/crovanta-batch.exe"
 
 # The download: made from this build, then unpacked and run in a fresh prefix.
-zip=$(bash "$here/package.sh" "$build" "$build/package" "$deps")
+zip=$(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
 bash "$here/zip-test.sh" "$zip"
 echo "Windows download: $zip"

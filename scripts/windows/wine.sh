@@ -63,6 +63,11 @@ session() {
     echo "wine.sh: the new Wine prefix could not be set up" >&2
     return 1
   fi
+  # Windows has Tahoma, the font the windows ask for; a new prefix here has
+  # none, and Wine would pick a far-off face (a maths font whose line height
+  # leaves the edit fields blank). DejaVu Sans stands in, as it does on Linux.
+  "$wine_loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ \
+    /d 'DejaVu Sans' /f >/dev/null 2>&1
   local status=0
   "$@" || status=$?
   return "$status"
