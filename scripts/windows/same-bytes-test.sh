@@ -39,11 +39,6 @@ make_sources() {
   cp "$work/made/photo.gif" "$1/256 colours.gif"
 }
 
-windows_path() {
-  local path=${1//\//\\}
-  echo "Z:$path"
-}
-
 failures=0
 run_case() {
   local name=$1
@@ -53,7 +48,7 @@ run_case() {
   make_sources "$windows"
   local linux_args=() windows_args=() file
   for file in "$linux"/*; do linux_args+=("$file"); done
-  for file in "$windows"/*; do windows_args+=("$(windows_path "$file")"); done
+  for file in "$windows"/*; do windows_args+=("$(wine_path "$file")"); done
   "$linux_batch" "$@" "${linux_args[@]}"
   "$here/wine.sh" run "$windows_batch" "$@" "${windows_args[@]}"
   local results=0 result
