@@ -27,7 +27,7 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_gif fuzz_batch)
 
-build=build-fuzz
+build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCROVANTA_FUZZ=ON -DCROVANTA_WARNINGS_AS_ERRORS=OFF > /dev/null
