@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 namespace {

@@ -1,14 +1,14 @@
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "imaging/cut_and_fit.h"
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
-#include "imaging/paths.h"
-#include "imaging/streamed_result.h"
+#include "imaging/files/paths.h"
+#include "imaging/batch/streamed_result.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
