@@ -18,6 +18,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
 #include "desktop/shell_names.h"
+#include "desktop/single_clicks.h"
 #include "desktop/wait_cursor.h"
 #include "imaging/batch_run.h"
 #include "imaging/file_kinds.h"
@@ -236,6 +237,7 @@ void TMainForm::ConnectHandlers() {
   connect(AdvCloseBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::AdvCloseBtClick));
   connect(WidthRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
   connect(HeightRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
+  crovanta::CountDoubleClicksOnceOnButtons(this);
   connect(ProdList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             crovanta::RunGuarded(this, [&] {

@@ -79,6 +79,17 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectionOrWithNoneEverything) {
   EXPECT_FALSE(form->StartBt->isEnabled());
 }
 
+TEST_F(MainFormTest, ADoubleClickOnAButtonIsOneClick) {
+  AddThroughDialog({"/p/a.png", "/p/b.png", "/p/c.png"});
+  form->FileList->item(1)->setSelected(true);
+  DoubleClick(form->DelBt);
+  // One removal of the selected row; a second click would have removed the rest.
+  EXPECT_EQ(Rows(), NativePaths({"/p/a.png", "/p/c.png"}));
+
+  DoubleClick(form->AddBt);
+  EXPECT_EQ(desktop.dialogRuns, 2);
+}
+
 TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {
   TempFolder folder;
   ASSERT_TRUE(std::filesystem::is_directory(folder.Path()));
