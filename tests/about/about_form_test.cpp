@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/desktop_stand_in.h"
+#include "common/double_click.h"
 #include "common/test_application.h"
 #include "composition_stand_in.h"
 #include "support/support_token.h"

@@ -3,8 +3,6 @@
 // run under QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QString>
-#include <QTest>
-#include <QWidget>
 #include <filesystem>
 
 #include "common/temp_folder.h"
@@ -32,14 +30,6 @@ inline QString QtPath(const std::filesystem::path& path) {
 // The path of name inside a temporary folder, as the windows take it.
 inline QString PathIn(const TempFolder& folder, const QString& name) {
   return QtPath(folder.Path() / name.toStdU16String());
-}
-
-// A double-click on a control as a user makes it, through the window system:
-// press, release, press, release in quick succession on its window.
-inline void DoubleClick(QWidget* control) {
-  QWidget* window = control->window();
-  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
-                     control->mapTo(window, control->rect().center()));
 }
 
 }  // namespace crovanta::testing

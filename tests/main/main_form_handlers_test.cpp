@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "about/about_form.h"
+#include "common/double_click.h"
 #include "main_form_fixture.h"
 #include "preview/prev_form.h"
 

@@ -16,13 +16,18 @@ std::string Reason(int errorNumber) { return std::generic_category().message(err
 
 // Why a result could not be made. A result's folder is made before the result
 // is written; when it is missing, "No such file or directory" would hide why:
-// making it once more gives the reason it could not be made ("Permission
-// denied" in a read-only folder).
+// trying to make it once more gives the reason it could not be made
+// ("Permission denied" in a read-only folder). A folder this try does make is
+// removed again, so a failed result leaves nothing behind.
 std::string CreateFailureReason(const std::string& folder, int errorNumber) {
   if (errorNumber == ENOENT && !IsExistingDirectory(folder)) {
+    const std::filesystem::path path = PathFromUtf8(folder);
     std::error_code folderError;
-    std::filesystem::create_directory(PathFromUtf8(folder), folderError);
-    if (folderError) return folderError.message();
+    if (std::filesystem::create_directory(path, folderError)) {
+      std::filesystem::remove(path, folderError);
+    } else if (folderError) {
+      return folderError.message();
+    }
   }
   return Reason(errorNumber);
 }
