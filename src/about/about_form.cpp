@@ -7,12 +7,14 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <string>
+#include <utility>
 
 #include "about/about_glyphs.h"
 #include "about/about_texts.h"
 #include "about/paint_gradient.h"
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
+#include "desktop/single_clicks.h"
 #include "platform/system_info.h"
 #include "support/stored_texts.h"
 #include "support/support_token.h"
@@ -133,6 +135,7 @@ void TAboutForm::ConnectHandlers() {
   connect(DonateBt, &QToolButton::clicked, this, guarded(&TAboutForm::DonateBtClick));
   connect(ContactBt, &QToolButton::clicked, this, guarded(&TAboutForm::ContactBtClick));
   BalvornLabel->installEventFilter(this);
+  crovanta::CountDoubleClicksOnceOnButtons(this);
 }
 
 void TAboutForm::FormCreate() {
@@ -204,12 +207,18 @@ void TAboutForm::CentreOnScreen() {
 }
 
 // A click on the maker's address: the left button pressed and released on it.
+// The second press of a double-click arrives as a double-click event, not as
+// a press, so a double-click is one click.
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == BalvornLabel && event->type() == QEvent::MouseButtonRelease) {
-    const auto* release = static_cast<const QMouseEvent*>(event);
-    if (release->button() == Qt::LeftButton &&
-        BalvornLabel->rect().contains(release->position().toPoint()))
-      crovanta::RunGuarded(this, [this] { BalvornLabelClick(); });
+  if (watched == BalvornLabel) {
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+      balvornLabelPressed_ = true;
+    } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+      const bool clicked = std::exchange(balvornLabelPressed_, false) &&
+                           BalvornLabel->rect().contains(mouse->position().toPoint());
+      if (clicked) crovanta::RunGuarded(this, [this] { BalvornLabelClick(); });
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -64,6 +64,7 @@ class TAboutForm : public QDialog {
   void CentreOnScreen();
 
   std::unique_ptr<Ui::TAboutForm> ui_;
+  bool balvornLabelPressed_ = false;  // a press on the maker's address waits for its release
 };
 
 // The About window while one exists, or nullptr.

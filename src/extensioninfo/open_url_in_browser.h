@@ -11,7 +11,8 @@ namespace crovanta {
 // Windows: the program and command template that the file associations of
 // ".htm" name, started through the shell; a registry value of the wrong type
 // raises platform::RegistryError.
-// Linux: the desktop's default application for HTML files, started directly
+// Linux: the desktop's web browser (the handler of https, else http addresses,
+// else of HTML files themselves; never a terminal program), started directly
 // with the address as one argument; no shell ever sees the address.
 bool OpenUrlInBrowser(const std::string& address);
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolTip>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/error_guard.h"
 #include "desktop/shell_names.h"
+#include "desktop/single_clicks.h"
 #include "desktop/wait_cursor.h"
 #include "imaging/batch/batch_run.h"
 #include "imaging/file_kinds.h"
@@ -236,6 +238,7 @@ void TMainForm::ConnectHandlers() {
   connect(AdvCloseBt, &QToolButton::clicked, this, Guarded(this, &TMainForm::AdvCloseBtClick));
   connect(WidthRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
   connect(HeightRadio, &QRadioButton::clicked, this, Guarded(this, &TMainForm::RadioClick));
+  crovanta::CountDoubleClicksOnceOnButtons(this);
   connect(ProdList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             crovanta::RunGuarded(this, [&] {
@@ -260,7 +263,14 @@ void TMainForm::ConnectHandlers() {
 // After rows were added or removed: DelBt while the list has rows, StartBt as DelBt.
 void TMainForm::ApplyButtonRule() {
   DelBt->setEnabled(FileList->count() > 0);
-  StartBt->setEnabled(DelBt->isEnabled());
+  if (!deliveringRunInput_) {
+    StartBt->setEnabled(DelBt->isEnabled());
+    return;
+  }
+  // StartBt stays disabled while the input of a run is delivered; once the run
+  // has enabled it, the rule has the last word, as for input after the run.
+  QMetaObject::invokeMethod(
+      this, [this] { StartBt->setEnabled(DelBt->isEnabled()); }, Qt::QueuedConnection);
 }
 
 std::vector<std::string> TMainForm::FileListEntries() const {
@@ -294,6 +304,16 @@ void TMainForm::StartBtClick() {
   // Let the disabled button and the wait cursor show before the work starts.
   QCoreApplication::processEvents();
   crovanta::RunBatch(FileListEntries(), *settings_, *messages_);
+  DeliverInputOfTheRun();
+}
+
+// The input that arrived while the batch ran is delivered before StartBt is
+// enabled again: a click on the greyed button is lost, as on any disabled
+// control, instead of starting the whole batch once more; keys and clicks
+// meant for the rest of the window take effect as the user made them.
+void TMainForm::DeliverInputOfTheRun() {
+  const QScopedValueRollback holdingStartBt(deliveringRunInput_, true);
+  QCoreApplication::processEvents();
 }
 
 void TMainForm::RadioClick() {

@@ -100,6 +100,7 @@ class TMainForm : public QWidget {
   void ConnectHandlers();
   void FillProductList();
   void ApplyButtonRule();
+  void DeliverInputOfTheRun();
   std::vector<std::string> FileListEntries() const;
   void ArrangeControls();
 
@@ -108,6 +109,7 @@ class TMainForm : public QWidget {
   std::unique_ptr<Ui::TMainForm> ui_;
   std::unique_ptr<crovanta::SettingsSource> settings_;
   std::unique_ptr<crovanta::Notifier> messages_;
+  bool deliveringRunInput_ = false;  // StartBt is held disabled meanwhile
 };
 
 // The main window while it exists.

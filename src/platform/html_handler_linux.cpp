@@ -1,6 +1,6 @@
-// The default HTML application of the desktop, found with GIO and started with
-// GLib's spawn from an argument vector; GIO's own launch is not used because it
-// treats the address as a URI or file name of its own reading.
+// The desktop's web browser, found with GIO and started with GLib's spawn from
+// an argument vector; GIO's own launch is not used because it treats the
+// address as a URI or file name of its own reading.
 #include "platform/html_handler_linux.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -12,7 +12,10 @@ namespace crovanta::platform {
 
 namespace {
 
-constexpr const char* kHtmlContentType = "text/html";
+// Where a browser is registered, best first: as the handler of https
+// addresses, of http addresses, of HTML files.
+constexpr const char* kWebContentTypes[] = {"x-scheme-handler/https", "x-scheme-handler/http",
+                                            "text/html"};
 
 struct GObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -23,7 +26,11 @@ struct GStrvRelease {
 struct GTextRelease {
   void operator()(gchar* text) const { g_free(text); }
 };
+struct GListRelease {
+  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
 using OwnedAppInfo = std::unique_ptr<GAppInfo, GObjectRelease>;
+using OwnedAppInfoList = std::unique_ptr<GList, GListRelease>;
 using OwnedText = std::unique_ptr<gchar, GTextRelease>;
 
 bool IsAddressFieldCode(char code) {
@@ -83,6 +90,47 @@ std::string DesktopEntryString(GAppInfo* info, const char* key) {
   return value ? std::string(value.get()) : std::string();
 }
 
+bool DesktopEntryFlag(GAppInfo* info, const char* key) {
+  return G_IS_DESKTOP_APP_INFO(info) &&
+         g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(info), key);
+}
+
+// A handler we can start with an address: it runs without a terminal (a
+// terminal program started detached shows nothing and writes into ours) and
+// its Exec line names a program.
+bool CanShowPages(GAppInfo* info) {
+  const char* execLine = g_app_info_get_commandline(info);
+  return !DesktopEntryFlag(info, "Terminal") && execLine != nullptr &&
+         DesktopEntryArguments(execLine, "").has_value();
+}
+
+// The first handler that can show pages among those that list `contentType`
+// themselves, the desktop's default for it first. GIO's default alone is not
+// enough: for "text/html" it falls back to handlers of the parent type
+// "text/plain", which are text editors.
+OwnedAppInfo WebHandlerFor(const char* contentType) {
+  const OwnedAppInfoList listing(g_app_info_get_recommended_for_type(contentType));
+  const OwnedAppInfo preferred(g_app_info_get_default_for_type(contentType, FALSE));
+  GAppInfo* chosen = nullptr;
+  for (GList* item = listing.get(); item != nullptr; item = item->next) {
+    auto* info = static_cast<GAppInfo*>(item->data);
+    if (!CanShowPages(info)) continue;
+    if (preferred && g_app_info_equal(info, preferred.get())) {
+      chosen = info;
+      break;
+    }
+    if (chosen == nullptr) chosen = info;
+  }
+  return OwnedAppInfo(chosen ? G_APP_INFO(g_object_ref(chosen)) : nullptr);
+}
+
+OwnedAppInfo WebBrowser() {
+  for (const char* contentType : kWebContentTypes) {
+    if (OwnedAppInfo handler = WebHandlerFor(contentType)) return handler;
+  }
+  return nullptr;
+}
+
 // Starts the program without waiting for it; GLib reaps it, so it leaves no zombie.
 bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder) {
   std::vector<gchar*> argv;
@@ -123,20 +171,16 @@ std::optional<std::vector<std::string>> DesktopEntryArguments(const std::string&
   return arguments;
 }
 
-bool OpenWithDefaultHtmlApplication(const std::string& address) {
-  const OwnedAppInfo info(g_app_info_get_default_for_type(kHtmlContentType, FALSE));
-  if (!info) {
+bool OpenInWebBrowser(const std::string& address) {
+  const OwnedAppInfo browser = WebBrowser();
+  if (!browser) {
     return false;
   }
-  const char* execLine = g_app_info_get_commandline(info.get());
-  if (execLine == nullptr) {
-    return false;
-  }
-  auto arguments = DesktopEntryArguments(execLine, address);
+  auto arguments = DesktopEntryArguments(g_app_info_get_commandline(browser.get()), address);
   if (!arguments) {
     return false;
   }
-  return Spawn(std::move(*arguments), DesktopEntryString(info.get(), "Path"));
+  return Spawn(std::move(*arguments), DesktopEntryString(browser.get(), "Path"));
 }
 
 }  // namespace crovanta::platform

@@ -1,6 +1,8 @@
 #pragma once
-// Linux: web pages open in the desktop's default application for HTML files,
-// the "text/html" association of the freedesktop.org MIME-apps rules. Its
+// Linux: web pages open in the desktop's web browser, found through the
+// freedesktop.org MIME-apps rules: the handler of https addresses, else of
+// http addresses, else one that lists HTML files itself; never a handler that
+// takes HTML only as plain text, and never one that needs a terminal. Its
 // program is started directly with the address as one argument: no shell and
 // no URL opener ever sees the address.
 #include <optional>
@@ -9,9 +11,9 @@
 
 namespace crovanta::platform {
 
-// Starts the default HTML application with `address`; false when there is no
-// such application or it could not be started.
-bool OpenWithDefaultHtmlApplication(const std::string& address);
+// Starts the web browser with `address`; false when there is no browser or it
+// could not be started.
+bool OpenInWebBrowser(const std::string& address);
 
 // The program and arguments that a desktop entry's Exec line gives for one
 // address: the line is split by its quoting rules, the first %u, %U, %f or %F

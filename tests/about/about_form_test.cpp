@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/desktop_stand_in.h"
+#include "common/double_click.h"
 #include "common/test_application.h"
 #include "composition_stand_in.h"
 #include "support/support_token.h"
@@ -91,6 +92,9 @@ TEST_F(AboutFormTest, WindowIsAFixedDialogWithACloseBoxOnly) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   const QRect screen = form->screen()->availableGeometry();
   EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 1);
+  // Esc closes it, as users expect of a dialog.
+  QTest::keyClick(form, Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(AboutFormTest, FontsColoursAndCursorAreThoseOfTheForm) {
@@ -266,6 +270,18 @@ TEST_F(AboutFormTest, EachLinkOpensItsAddressAfterTheWaitingMessages) {
   EXPECT_EQ(launches.openedAddresses.size(), 4u);
   QTest::mouseClick(form->BalvornLabel, Qt::RightButton);
   EXPECT_EQ(launches.openedAddresses.size(), 4u);
+}
+
+TEST_F(AboutFormTest, ADoubleClickOnALinkOpensItOnce) {
+  Show(platform::kBlurBehindUnavailable);
+  for (QWidget* link : {static_cast<QWidget*>(form->BalvornLabel),
+                        static_cast<QWidget*>(form->HomeBt), static_cast<QWidget*>(form->DonateBt),
+                        static_cast<QWidget*>(form->ContactBt)}) {
+    SCOPED_TRACE(link->objectName().toStdString());
+    desktop.openedAddresses.clear();
+    DoubleClick(link);
+    EXPECT_EQ(desktop.openedAddresses.size(), 1u);
+  }
 }
 
 }  // namespace

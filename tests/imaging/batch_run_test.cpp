@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
@@ -235,6 +241,40 @@ TEST_F(BatchRunTest, ResultThatCannotBeWrittenRaises) {
   testing::WriteBytes(folder / "new files", {0});
   EXPECT_THROW(Run({source}), ImageError);
 }
+
+#ifndef _WIN32
+// The text of the error the run raises, or "" when it raises none.
+std::string RunError(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const ImageError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// A folder the user may not write in: the error names why "new files" could
+// not be made there, not that it is missing. Run as a user without rights
+// (root writes anywhere), in a child process.
+TEST_F(BatchRunTest, ResultInAFolderWithoutRightsNamesWhyItsFolderIsMissing) {
+  const std::string source = Source("a.bmp", 3, 3);
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                             fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder.Path(), readOnly);
+  const std::string expected =
+      "Cannot create file \"" + Utf8In("new files/a.bmp") + "\". Permission denied\n";
+  const auto runAsUserWithoutRights = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::_Exit(2);
+    const std::string error = RunError([&] { Run({source}); });
+    std::_Exit(error + "\n" == expected ? 0 : (std::fputs(error.c_str(), stderr), 1));
+  };
+  EXPECT_EXIT(runAsUserWithoutRights(), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(folder.Path() / "new files"));
+  fs::permissions(folder.Path(), fs::perms::owner_write, fs::perm_options::add);
+}
+#endif
 
 TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
   const std::string source = Source("a.bmp", 6, 6);

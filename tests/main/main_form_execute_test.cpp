@@ -3,7 +3,11 @@
 // run, also when an error ends it.
 #include <QCursor>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "imaging/formats/bmp_file.h"
 #include "main_form_fixture.h"
@@ -116,6 +120,70 @@ TEST_F(ExecuteTest, AnErrorEndsTheRunInTheErrorBoxWithButtonAndCursorBack) {
   Execute();
   EXPECT_EQ(desktop.errors.size(), 2);
   EXPECT_TRUE(form->StartBt->isEnabled());
+}
+
+// Input that arrives while a run is busy waits in the queue until the run lets
+// the event loop go on; posting it from the message box is such input.
+class InputDuringRunTest : public ExecuteTest {
+ protected:
+  void SetUp() override {
+    ExecuteTest::SetUp();
+    unsupported = PathIn(folder, "scan.tif");
+    QFile(unsupported).open(QIODevice::WriteOnly);
+    AddThroughDialog({unsupported, Bitmap("a.bmp", 20, 20), Bitmap("b.bmp", 20, 20)});
+  }
+
+  // The run, with `input` made while its message box is up, and the event loop after it.
+  void ExecuteWhileUserActs(std::function<void()> input) {
+    desktop.onBox = [input, made = false]() mutable {
+      if (!std::exchange(made, true)) input();
+    };
+    Execute();
+    QCoreApplication::processEvents();
+  }
+
+  static void PostClick(QWidget* target) {
+    const QPointF centre = QRectF(target->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier));
+    }
+  }
+
+  static void PostKey(QWidget* target, Qt::Key key) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+  }
+
+  QString unsupported;
+};
+
+TEST_F(InputDuringRunTest, AClickOnTheGreyedExecuteIsLost) {
+  ExecuteWhileUserActs([this] { PostClick(form->StartBt); });
+  // One run: one message, and the button ready for the next run.
+  EXPECT_EQ(desktop.messages.size(), 1);
+  EXPECT_TRUE(form->StartBt->isEnabled());
+}
+
+TEST_F(InputDuringRunTest, KeysForTheListTakeEffectAfterTheRun) {
+  // Delete with a selection removes that row; a click on Execute after it is lost all the same.
+  form->FileList->item(2)->setSelected(true);
+  ExecuteWhileUserActs([this] {
+    PostKey(form->FileList, Qt::Key_Delete);
+    PostClick(form->StartBt);
+  });
+  EXPECT_EQ(desktop.messages.size(), 1);
+  EXPECT_EQ(Rows(), QStringList({unsupported, PathIn(folder, "a.bmp")}));
+  EXPECT_TRUE(form->StartBt->isEnabled());
+
+  // Delete without a selection empties the list; the button rule has the last word.
+  ExecuteWhileUserActs([this] { PostKey(form->FileList, Qt::Key_Delete); });
+  EXPECT_EQ(desktop.messages.size(), 2);
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(form->DelBt->isEnabled());
+  EXPECT_FALSE(form->StartBt->isEnabled());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "about/about_form.h"
+#include "common/double_click.h"
 #include "main_form_fixture.h"
 #include "preview/prev_form.h"
 
@@ -77,6 +78,17 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectionOrWithNoneEverything) {
   QTest::keyClick(form->FileList, Qt::Key_Delete);
   EXPECT_TRUE(Rows().isEmpty());
   EXPECT_FALSE(form->StartBt->isEnabled());
+}
+
+TEST_F(MainFormTest, ADoubleClickOnAButtonIsOneClick) {
+  AddThroughDialog({"/p/a.png", "/p/b.png", "/p/c.png"});
+  form->FileList->item(1)->setSelected(true);
+  DoubleClick(form->DelBt);
+  // One removal of the selected row; a second click would have removed the rest.
+  EXPECT_EQ(Rows(), NativePaths({"/p/a.png", "/p/c.png"}));
+
+  DoubleClick(form->AddBt);
+  EXPECT_EQ(desktop.dialogRuns, 2);
 }
 
 TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {

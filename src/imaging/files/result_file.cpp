@@ -14,6 +14,24 @@ namespace {
 
 std::string Reason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
+// Why a result could not be made. A result's folder is made before the result
+// is written; when it is missing, "No such file or directory" would hide why:
+// trying to make it once more gives the reason it could not be made
+// ("Permission denied" in a read-only folder). A folder this try does make is
+// removed again, so a failed result leaves nothing behind.
+std::string CreateFailureReason(const std::string& folder, int errorNumber) {
+  if (errorNumber == ENOENT && !IsExistingDirectory(folder)) {
+    const std::filesystem::path path = PathFromUtf8(folder);
+    std::error_code folderError;
+    if (std::filesystem::create_directory(path, folderError)) {
+      std::filesystem::remove(path, folderError);
+    } else if (folderError) {
+      return folderError.message();
+    }
+  }
+  return Reason(errorNumber);
+}
+
 // Names of ours that a dead process of the same id left are passed over.
 constexpr int kNameAttempts = 100;
 
@@ -111,7 +129,8 @@ void ResultFile::FailWrite(int errorNumber) {
 
 void ResultFile::FailCreate(int errorNumber) {
   Discard();
-  throw ImageError("Cannot create file \"" + path_ + "\". " + Reason(errorNumber));
+  throw ImageError("Cannot create file \"" + path_ + "\". " +
+                   CreateFailureReason(FolderOf(path_), errorNumber));
 }
 
 // Closing a nameless file is all it takes to be rid of it.
