@@ -116,28 +116,4 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   return prepared;
 }
 
-BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
-                     Notifier& notifier, const BatchOptions& options, BatchProgress* progress) {
-  BatchReport report;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const std::string& entry = entries[index];
-    if (progress) progress->EntryStarted(index, entries.size(), entry);
-    PreparedEntry prepared = PrepareEntry(entry, settings, notifier, options);
-    switch (prepared.outcome) {
-      case PreparedEntry::Outcome::Skipped:
-        if (progress) progress->EntrySkipped(index, entry);
-        report.notWritten.push_back(entry);
-        break;
-      case PreparedEntry::Outcome::NotWritten:
-        report.notWritten.push_back(entry);
-        break;
-      case PreparedEntry::Outcome::Ready:
-        prepared.result->MoveIntoPlace();
-        ++report.written;
-        break;
-    }
-  }
-  return report;
-}
-
 }  // namespace crovanta
