@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/recording_notifier.h"
@@ -13,6 +16,7 @@
 #include "imaging/field_settings.h"
 #include "imaging/files/file_system.h"
 #include "imaging/formats/bmp_file.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/image_error.h"
 #include "imaging/work_bitmap.h"
 
@@ -128,6 +132,33 @@ TEST_F(BatchDriverTest, TheFillInOfAnEarlierFileReachesEveryLaterOne) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(WidthOf(folder / (Numbered("new files/f", i) + ".bmp")), 40);
   }
+}
+
+// Two workers' whole-picture reads that would pass the budget together: the
+// second waits until the first is done instead of answering "Not enough memory".
+TEST(SharedReadBudgetTest, AReadWaitsForRoomTheOthersHold) {
+  const ReadNeed most{kReadBudgetBytes / 3 * 2, 0};
+  std::promise<void> firstHolds;
+  std::promise<void> firstMayEnd;
+  std::thread first([&] {
+    const SharedReadBudget share;
+    RequireReadBudget(1, 1, most);
+    firstHolds.set_value();
+    firstMayEnd.get_future().wait();
+  });
+  firstHolds.get_future().wait();
+  auto second = std::async(std::launch::async, [&] {
+    const SharedReadBudget share;
+    RequireReadBudget(1, 1, most);
+  });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  firstMayEnd.set_value();
+  EXPECT_NO_THROW(second.get());
+  first.join();
+  // Alone, a read never waits, and a need beyond the budget is still refused at once.
+  const SharedReadBudget alone;
+  EXPECT_NO_THROW(RequireReadBudget(1, 1, most));
+  EXPECT_THROW(RequireReadBudget(1, 1, ReadNeed{kReadBudgetBytes + 1, 0}), ImageError);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "imaging/cut_and_fit.h"
 #include "imaging/files/file_system.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -104,6 +105,9 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
       return prepared;
     }
   }
+  // The whole picture in memory: its room in the read budget is shared with
+  // the other workers' until this entry's result is written.
+  const SharedReadBudget wholePictureRead;
   WorkBitmap bitmap;
   SourceSize sourceSize;
   if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) return prepared;
