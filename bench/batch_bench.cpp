@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/batch/batch_run.h"
+#include "imaging/batch/batch_driver.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/work_bitmap.h"
 
@@ -78,7 +78,7 @@ void RunBench(benchmark::State& state, const std::string& newValue) {
   SilentNotifier notifier;
   for (auto _ : state) {
     FixedSettings settings(newValue);
-    benchmark::DoNotOptimize(RunBatch(entries, settings, notifier).written);
+    benchmark::DoNotOptimize(RunBatchNotifying(entries, settings, notifier).written);
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
   state.SetBytesProcessed(state.iterations() * kFiles * std::int64_t{kWidth} * kHeight * 3);

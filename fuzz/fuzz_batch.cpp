@@ -11,7 +11,7 @@
 
 #include "fuzz_input.h"
 #include "fuzz_settings.h"
-#include "imaging/batch/batch_run.h"
+#include "imaging/batch/batch_driver.h"
 #include "imaging/image_error.h"
 
 namespace crovanta::fuzz {
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.outputFolder = links.Out();
   options.format = fuzzSettings.format;
   try {
-    RunBatch({links.Source(fuzzSettings.kind)}, settings, notifier, options);
+    RunBatchNotifying({links.Source(fuzzSettings.kind)}, settings, notifier, {options});
   } catch (const ImageError&) {
     // A refused file or a failed write is a result like any other.
   }

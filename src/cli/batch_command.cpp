@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
-#include "cli/ordered_run.h"
+#include "imaging/batch/batch_driver.h"
 #include "version/version.h"
 
 namespace crovanta {
@@ -54,17 +54,17 @@ class ConsoleReporter : public EntryReporter {
   ~ConsoleReporter() override { ClearProgress(); }
 
   void Report(std::size_t index, std::size_t count, const std::string& entry,
-              const EntryRecord& record) override {
+              const EntryOutcome& outcome) override {
     if (showProgress_) {
       ClearProgress();
       err_ << '[' << index + 1 << '/' << count << "] " << entry << std::flush;
       progressShown_ = true;
     }
-    for (const std::string& message : record.messages) Line(entry, message);
-    if (record.prepared.outcome == PreparedEntry::Outcome::Skipped) {
+    for (const std::string& message : outcome.messages) Line(entry, message);
+    if (outcome.prepared.outcome == PreparedEntry::Outcome::Skipped) {
       Line(entry, "not an existing file; skipped");
     }
-    if (record.error) Line(entry, *record.error);
+    if (outcome.error) Line(entry, ErrorText(outcome.error));
   }
 
   void Line(const std::string& path, const std::string& text) {
@@ -97,8 +97,9 @@ void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
 int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTerminal) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleReporter reporter(err, errIsTerminal);
-  const RunTotals totals =
-      RunInFileOrder(commandLine, {JobsFor(commandLine), commandLine.keepGoing}, reporter);
+  CommandLineSettings settings(commandLine);
+  const RunTotals totals = RunBatch(commandLine.files, settings, reporter,
+                                    {commandLine.batch, JobsFor(commandLine), commandLine.keepGoing});
   reporter.ClearProgress();
   if (errIsTerminal || commandLine.verbose) {
     PrintSummary(err, totals,

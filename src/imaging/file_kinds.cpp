@@ -20,13 +20,13 @@ constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
 // BMP and PNG results keep their source's format; JPEG and GIF sources become JPEG.
 const std::array<FileKindEntry, 4> kFileKinds{{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
-     SaveJpegFile, OpenJpegRowSource, MakeJpegRowWriter},
+     OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
-     ResultFormat::Png, "png", SavePngFile, OpenPngRowSource, MakePngRowWriter},
+     ResultFormat::Png, "png", OpenPngRowSource, MakePngRowWriter},
     {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",
-     SaveBitmapFile, OpenBmpRowSource, MakeBmpRowWriter},
+     OpenBmpRowSource, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
-     std::nullopt, "", nullptr, OpenGifRowSource, nullptr},
+     std::nullopt, "", OpenGifRowSource, nullptr},
 }};
 
 }  // namespace

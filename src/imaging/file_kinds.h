@@ -19,7 +19,6 @@ enum class ResultFormat { Bmp, Png, Jpeg };
 
 struct FileKindEntry {
   using Reader = void (*)(const std::string& path, WorkBitmap& bitmap);
-  using Writer = void (*)(const WorkBitmap& bitmap, const std::string& path);
   using RowReader = std::unique_ptr<RowSource> (*)(const std::string& path);
 
   // The extensions a source of this kind is recognised by, lower case; the
@@ -30,11 +29,10 @@ struct FileKindEntry {
   Reader read;
   // The format a source of this kind is written in when no other is chosen.
   ResultFormat resultFormat;
-  // A kind that is a result format itself: which one, its name for
-  // crovanta-batch --format, and its writer. Empty for a read-only kind.
+  // A kind that is a result format itself: which one, and its name for
+  // crovanta-batch --format. Empty for a read-only kind.
   std::optional<ResultFormat> ownFormat;
   std::string_view formatName;
-  Writer write;
   // The streaming batch's reader, for a kind that can give its rows in order
   // (nothing for one that cannot), and its writer of an own format.
   RowReader openRows;

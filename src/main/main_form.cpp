@@ -21,7 +21,7 @@
 #include "desktop/shell_names.h"
 #include "desktop/single_clicks.h"
 #include "desktop/wait_cursor.h"
-#include "imaging/batch/batch_run.h"
+#include "imaging/batch/batch_driver.h"
 #include "imaging/file_kinds.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"
@@ -303,7 +303,12 @@ void TMainForm::StartBtClick() {
   const crovanta::WaitCursor waiting;
   // Let the disabled button and the wait cursor show before the work starts.
   QCoreApplication::processEvents();
-  crovanta::RunBatch(FileListEntries(), *settings_, *messages_);
+  // Workers prepare the files; this thread reads the settings and shows every
+  // message and result in file order, so only the time differs from one file
+  // after another.
+  crovanta::RunOptions options;
+  options.workers = BatchWorkers;
+  crovanta::RunBatchNotifying(FileListEntries(), *settings_, *messages_, options);
   DeliverInputOfTheRun();
 }
 

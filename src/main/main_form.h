@@ -7,8 +7,10 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/cut_and_fit.h"
@@ -66,6 +68,9 @@ class TMainForm : public QWidget {
 
   // The 16 x 16 images of the product rows, one per row in row order.
   QList<QPixmap> ImageList;
+
+  // How many files "Execute" prepares at once: one per processor.
+  unsigned BatchWorkers = std::max(1u, std::thread::hardware_concurrency());
 
   // The image core's cut and fit over this window's settings and message boxes.
   bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,

@@ -1,5 +1,6 @@
 // The batch run: output folders and names, what it skips, where it stops, and
-// the "New value" fill-in that carries over to later entries.
+// the "New value" fill-in that carries over to later entries; each run with one
+// worker and with four, which must not differ in anything but the time.
 #include "imaging/batch/batch_run.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
+#include "imaging/batch/batch_driver.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/field_settings.h"
 #include "imaging/files/file_system.h"
@@ -89,7 +91,40 @@ INSTANTIATE_TEST_SUITE_P(Entries, OutputNameTest, ::testing::ValuesIn(NameCases(
 
 using testing::FieldSettings;
 
-class BatchRunTest : public ::testing::Test {
+// What a run came to, entry by entry, as its reporter heard it in file order.
+struct BatchReport {
+  std::size_t written = 0;
+  // Entries for which nothing was written (skipped, refused or not supported).
+  std::vector<std::string> notWritten;
+  std::vector<std::string> reported;  // "index/count path"
+  std::vector<std::size_t> skipped;
+};
+
+class ReportingReporter : public EntryReporter {
+ public:
+  explicit ReportingReporter(Notifier& notifier) : notifier_(notifier) {}
+  void Report(std::size_t index, std::size_t count, const std::string& entry,
+              const EntryOutcome& outcome) override {
+    report.reported.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + entry);
+    for (const std::string& message : outcome.messages) notifier_.ShowMessage(message);
+    if (outcome.error) {
+      error = outcome.error;
+    } else if (outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
+      ++report.written;
+      return;
+    } else if (outcome.prepared.outcome == PreparedEntry::Outcome::Skipped) {
+      report.skipped.push_back(index);
+    }
+    report.notWritten.push_back(entry);
+  }
+  BatchReport report;
+  std::exception_ptr error;
+
+ private:
+  Notifier& notifier_;
+};
+
+class BatchRunTest : public ::testing::TestWithParam<unsigned> {
  protected:
   // A grey BMP source of the given size.
   std::string Source(const std::string& name, int width, int height) {
@@ -112,8 +147,12 @@ class BatchRunTest : public ::testing::Test {
     return Utf8FromPath(folder.Path() / PathFromUtf8(name));
   }
 
+  // Raises the error that stopped the run, as the window shows it.
   BatchReport Run(const std::vector<std::string>& entries, const BatchOptions& options = {}) {
-    return RunBatch(entries, settings, notifier, options);
+    ReportingReporter reporter(notifier);
+    RunBatch(entries, settings, reporter, RunOptions{options, GetParam()});
+    if (reporter.error) std::rethrow_exception(reporter.error);
+    return reporter.report;
   }
 
   testing::TempFolder folder;
@@ -121,7 +160,7 @@ class BatchRunTest : public ::testing::Test {
   testing::RecordingNotifier notifier;
 };
 
-TEST_F(BatchRunTest, WritesBesideEachSourceAndSkipsWhatIsNoFile) {
+TEST_P(BatchRunTest, WritesBesideEachSourceAndSkipsWhatIsNoFile) {
   const std::string a = Source("one/a.bmp", 20, 10);
   const std::string b = Source("two/B.BMP", 8, 8);
   testing::WriteBytes(folder / "three/scan.tif", {1, 2, 3});
@@ -162,7 +201,7 @@ const std::vector<std::uint8_t> kTinyGif = {
     'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
 
-TEST_F(BatchRunTest, EachKindGetsItsWriterAndName) {
+TEST_P(BatchRunTest, EachKindGetsItsWriterAndName) {
   const WorkBitmap picture = testing::GreyPicture(4, 3, {});
   SavePngFile(picture, folder / "a.PNG");
   SaveJpegFile(picture, folder / "b.JPEG");
@@ -181,7 +220,7 @@ TEST_F(BatchRunTest, EachKindGetsItsWriterAndName) {
   EXPECT_EQ(Signature(folder / "new files/d.png"), "PNG");
 }
 
-TEST_F(BatchRunTest, LaterEntryWinsASharedResultName) {
+TEST_P(BatchRunTest, LaterEntryWinsASharedResultName) {
   testing::WriteBytes(folder / "x.gif", kTinyGif);  // 1 x 1
   SaveJpegFile(testing::GreyPicture(8, 8, {}), folder / "x.jpg");
 
@@ -192,7 +231,7 @@ TEST_F(BatchRunTest, LaterEntryWinsASharedResultName) {
   EXPECT_EQ(result.Width(), 8);
 }
 
-TEST_F(BatchRunTest, RefusedEdgesSkipOnlyThatEntry) {
+TEST_P(BatchRunTest, RefusedEdgesSkipOnlyThatEntry) {
   const std::string small = Source("small.bmp", 4, 4);
   const std::string large = Source("large.bmp", 40, 40);
   settings.fields[SettingField::Top] = "2";
@@ -206,7 +245,7 @@ TEST_F(BatchRunTest, RefusedEdgesSkipOnlyThatEntry) {
   EXPECT_EQ(Result("new files/large.bmp").Height(), 36);
 }
 
-TEST_F(BatchRunTest, FilledInWidthCarriesOverToLaterEntries) {
+TEST_P(BatchRunTest, FilledInWidthCarriesOverToLaterEntries) {
   const std::string first = Source("first.bmp", 40, 20);
   const std::string second = Source("second.bmp", 80, 80);
   settings.choice = ResizeChoice::Width;
@@ -220,7 +259,7 @@ TEST_F(BatchRunTest, FilledInWidthCarriesOverToLaterEntries) {
   EXPECT_EQ(scaled.Height(), 40);
 }
 
-TEST_F(BatchRunTest, ErrorStopsTheRunAndKeepsEarlierResults) {
+TEST_P(BatchRunTest, ErrorStopsTheRunAndKeepsEarlierResults) {
   const std::string before = Source("before.bmp", 3, 3);
   testing::WriteBytes(folder / "damaged.bmp", {'B', 'A', 0, 0});
   const std::string after = Source("after.bmp", 3, 3);
@@ -235,13 +274,14 @@ TEST_F(BatchRunTest, ErrorStopsTheRunAndKeepsEarlierResults) {
   EXPECT_FALSE(fs::exists(folder.Path() / "new files/after.bmp"));
 }
 
-TEST_F(BatchRunTest, ResultThatCannotBeWrittenRaises) {
+TEST_P(BatchRunTest, ResultThatCannotBeWrittenRaises) {
   const std::string source = Source("a.bmp", 3, 3);
   // The output folder cannot be made: a file holds its name.
   testing::WriteBytes(folder / "new files", {0});
   EXPECT_THROW(Run({source}), ImageError);
 }
 
+<<<<<<< HEAD
 #ifndef _WIN32
 // The text of the error the run raises, or "" when it raises none.
 std::string RunError(const std::function<void()>& run) {
@@ -277,6 +317,9 @@ TEST_F(BatchRunTest, ResultInAFolderWithoutRightsNamesWhyItsFolderIsMissing) {
 #endif
 
 TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
+=======
+TEST_P(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
+>>>>>>> engine
   const std::string source = Source("a.bmp", 6, 6);
   testing::WriteBytes(folder / "new files/a.bmp", std::vector<std::uint8_t>(3000, 1));
   Run({source});
@@ -287,7 +330,7 @@ TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
   EXPECT_EQ(Result("elsewhere/a.bmp").Width(), 6);
 }
 
-TEST_F(BatchRunTest, NamesOutsideEveryCodePageAreReadWrittenAndReplaced) {
+TEST_P(BatchRunTest, NamesOutsideEveryCodePageAreReadWrittenAndReplaced) {
   // UTF-8 names of Latin, Cyrillic and CJK letters: no narrow code page holds all.
   const std::string folderName = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x82\xAC";
   const std::string fileName = "\xE5\x86\x99\xE7\x9C\x9F Stra\xC3\x9F" "e.bmp";
@@ -305,7 +348,7 @@ TEST_F(BatchRunTest, NamesOutsideEveryCodePageAreReadWrittenAndReplaced) {
   EXPECT_EQ(Result(folderName + "/new files/" + fileName).Width(), 4);
 }
 
-TEST_F(BatchRunTest, NeverWritesOverItsOwnSource) {
+TEST_P(BatchRunTest, NeverWritesOverItsOwnSource) {
   const std::string source = Source("a.bmp", 6, 6);
   const auto before = testing::ReadBytes(source);
   settings.fields[SettingField::Left] = "1";
@@ -318,21 +361,14 @@ TEST_F(BatchRunTest, NeverWritesOverItsOwnSource) {
   EXPECT_EQ(testing::ReadBytes(source), before);
 }
 
-TEST_F(BatchRunTest, ReportsProgressOverTheListItStartedWith) {
-  class Progress : public BatchProgress {
-   public:
-    void EntryStarted(std::size_t index, std::size_t count, const std::string& path) override {
-      started.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + path);
-    }
-    void EntrySkipped(std::size_t index, const std::string&) override { skipped.push_back(index); }
-    std::vector<std::string> started;
-    std::vector<std::size_t> skipped;
-  } progress;
+TEST_P(BatchRunTest, ReportsEachEntryOfTheListItStartedWithInFileOrder) {
   const std::string a = Source("a.bmp", 2, 2);
-  RunBatch({a, folder / "gone.bmp"}, settings, notifier, {}, &progress);
-  EXPECT_EQ(progress.started, (std::vector<std::string>{"0/2 " + a, "1/2 " + folder / "gone.bmp"}));
-  EXPECT_EQ(progress.skipped, std::vector<std::size_t>{1});
+  const BatchReport report = Run({a, folder / "gone.bmp"});
+  EXPECT_EQ(report.reported, (std::vector<std::string>{"0/2 " + a, "1/2 " + folder / "gone.bmp"}));
+  EXPECT_EQ(report.skipped, std::vector<std::size_t>{1});
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1u, 4u));
 
 }  // namespace
 }  // namespace crovanta

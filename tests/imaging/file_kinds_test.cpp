@@ -24,7 +24,7 @@ TEST(FileKinds, EveryResultFormatHasOneWriterFoundByItsName) {
     for (const FileKindEntry& kind : FileKinds()) owners += kind.ownFormat == format ? 1 : 0;
     EXPECT_EQ(owners, 1);
     const FileKindEntry& entry = EntryOfFormat(format);
-    EXPECT_NE(entry.write, nullptr);
+    EXPECT_NE(entry.writeRows, nullptr);
     EXPECT_EQ(ResultFormatNamed(entry.formatName), format);
   }
   EXPECT_EQ(ResultFormatNamed(""), std::nullopt);

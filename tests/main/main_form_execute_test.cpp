@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -184,6 +186,97 @@ TEST_F(InputDuringRunTest, KeysForTheListTakeEffectAfterTheRun) {
   EXPECT_TRUE(Rows().isEmpty());
   EXPECT_FALSE(form->DelBt->isEnabled());
   EXPECT_FALSE(form->StartBt->isEnabled());
+}
+
+// What a run over a mixed list leaves for the user to see, with the folder's
+// own path taken out so that runs in two folders compare.
+struct MixedRun {
+  QStringList boxes;               // messages and errors, in the order they showed
+  std::vector<QStringList> filesAtBoxes;  // the results in place while each box showed
+  QString newValue;
+  QStringList rows;
+  std::map<QString, QByteArray> files;  // every file afterwards, by its path inside the folder
+
+  bool operator==(const MixedRun&) const = default;
+};
+
+QStringList FilesUnder(const std::filesystem::path& root) {
+  QStringList files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (item.is_regular_file()) {
+      files << QString::fromStdString(std::filesystem::relative(item.path(), root).generic_string());
+    }
+  }
+  files.sort();
+  return files;
+}
+
+class MixedListTest : public ExecuteTest {
+ protected:
+  // Every kind of entry the run treats apart, and a damaged file that stops it
+  // before the last one.
+  MixedRun RunMixedList(unsigned workers) {
+    TempFolder place;
+    const auto in = [&](const QString& name) { return PathIn(place, name); };
+    const auto bitmap = [&](const QString& name, int width, int height) {
+      WorkBitmap picture;
+      picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
+      for (int y = 0; y < height; ++y) picture.ScanLine(y)[0] = std::uint8_t(y * 7);
+      SaveBitmapFile(picture, in(name).toStdString());
+      return in(name);
+    };
+    QFile(in("scan.tif")).open(QIODevice::WriteOnly);
+    std::filesystem::create_directory(place.Path() / "album");
+    const QStringList list{in("scan.tif"),  in("gone.bmp"), bitmap("a.bmp", 40, 30),
+                           in("album"),     in("new files/a.bmp"), bitmap("b.bmp", 60, 32),
+                           bitmap("tiny.bmp", 3, 3), bitmap("c.bmp", 50, 44),
+                           [&] { QFile junk(in("damaged.bmp")); junk.open(QIODevice::WriteOnly);
+                                 junk.write("BM not a picture"); return in("damaged.bmp"); }(),
+                           bitmap("after.bmp", 20, 20)};
+
+    form = std::make_unique<TMainForm>();
+    form->show();
+    form->BatchWorkers = workers;
+    desktop.messages.clear();
+    desktop.errors.clear();
+    AddThroughDialog(list);
+    form->LeftEdit->setText("2");
+    form->RightEdit->setText("3");
+    QTest::mouseClick(form->WidthRadio, Qt::LeftButton);
+
+    MixedRun run;
+    const QString prefix = QtPath(place.Path() / "");
+    desktop.onBox = [&] {
+      run.filesAtBoxes.push_back(FilesUnder(place.Path() / "new files"));
+    };
+    Execute();
+    for (const QString& text : desktop.messages + desktop.errors) run.boxes << QString(text).replace(prefix, "");
+    run.newValue = form->ResizeEdit->text();
+    for (const QString& row : Rows()) run.rows << QString(row).replace(prefix, "");
+    for (const QString& name : FilesUnder(place.Path())) {
+      QFile file(in(name));
+      file.open(QIODevice::ReadOnly);
+      run.files[name] = file.readAll();
+    }
+    return run;
+  }
+};
+
+TEST_F(MixedListTest, FourWorkersShowAndWriteWhatOneWorkerDoes) {
+  const MixedRun one = RunMixedList(1);
+  const MixedRun four = RunMixedList(4);
+
+  EXPECT_EQ(one.boxes, QStringList({"File type not supported: \"scan.tif\"",
+                                    "The edge cutting values are greater than the size of the image. Cannot continue...",
+                                    "Bitmap image is not valid."}));
+  EXPECT_EQ(one.newValue, "35");
+  EXPECT_TRUE(one.files.count("new files/new files/a.bmp")) << "the earlier result was read";
+  EXPECT_FALSE(one.files.count("new files/after.bmp"));
+  EXPECT_EQ(four.boxes, one.boxes);
+  EXPECT_EQ(four.filesAtBoxes, one.filesAtBoxes);
+  EXPECT_EQ(four.newValue, one.newValue);
+  EXPECT_EQ(four.rows, one.rows);
+  EXPECT_TRUE(four.files == one.files);
 }
 
 }  // namespace

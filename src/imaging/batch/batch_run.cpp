@@ -5,6 +5,7 @@
 
 #include "imaging/cut_and_fit.h"
 #include "imaging/files/file_system.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -104,6 +105,9 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
       return prepared;
     }
   }
+  // The whole picture in memory: its room in the read budget is shared with
+  // the other workers' until this entry's result is written.
+  const SharedReadBudget wholePictureRead;
   WorkBitmap bitmap;
   SourceSize sourceSize;
   if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) return prepared;
@@ -114,30 +118,6 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   prepared.result = WriteWholePicture(bitmap, *ResultFormatFor(entry, options), *outputName);
   prepared.outcome = PreparedEntry::Outcome::Ready;
   return prepared;
-}
-
-BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
-                     Notifier& notifier, const BatchOptions& options, BatchProgress* progress) {
-  BatchReport report;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const std::string& entry = entries[index];
-    if (progress) progress->EntryStarted(index, entries.size(), entry);
-    PreparedEntry prepared = PrepareEntry(entry, settings, notifier, options);
-    switch (prepared.outcome) {
-      case PreparedEntry::Outcome::Skipped:
-        if (progress) progress->EntrySkipped(index, entry);
-        report.notWritten.push_back(entry);
-        break;
-      case PreparedEntry::Outcome::NotWritten:
-        report.notWritten.push_back(entry);
-        break;
-      case PreparedEntry::Outcome::Ready:
-        prepared.result->MoveIntoPlace();
-        ++report.written;
-        break;
-    }
-  }
-  return report;
 }
 
 }  // namespace crovanta

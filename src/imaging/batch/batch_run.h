@@ -25,20 +25,6 @@ struct BatchOptions {
   bool overlapDecoding = true;
 };
 
-class BatchProgress {
- public:
-  virtual ~BatchProgress() = default;
-  virtual void EntryStarted(std::size_t index, std::size_t count, const std::string& path) = 0;
-  // The entry names no existing file (a folder, a deleted file) and is passed over.
-  virtual void EntrySkipped(std::size_t /*index*/, const std::string& /*path*/) {}
-};
-
-struct BatchReport {
-  std::size_t written = 0;
-  // Entries for which nothing was written (skipped, refused or not supported).
-  std::vector<std::string> notWritten;
-};
-
 // The output folder of an entry: its directory part followed by "new files"
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
@@ -63,16 +49,9 @@ struct PreparedEntry {
 
 // Steps of the run for one entry: the output folder, then cut and fit, then the
 // result written beside its target. An ImageError propagates; the temporary
-// result file is gone then. Entries taken one after another give exactly the
-// run of RunBatch when each Ready result is moved into place before the next.
+// result file is gone then. The batch driver (batch_driver.h) calls it for
+// each entry and moves a Ready result into place in the entry's turn.
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
                            const BatchOptions& options = {});
-
-// Runs the batch over the entries, copied by the caller from its list when the
-// run starts (the window's list may change while a message is shown). An
-// ImageError ends the run at that entry and propagates; earlier results stay.
-BatchReport RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
-                     Notifier& notifier, const BatchOptions& options = {},
-                     BatchProgress* progress = nullptr);
 
 }  // namespace crovanta

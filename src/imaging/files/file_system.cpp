@@ -23,6 +23,17 @@ bool IsExistingDirectory(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(PathFromUtf8(path), error);
 }
 
+std::filesystem::path FolderIdentity(const std::string& path) {
+  std::filesystem::path folder = PathFromUtf8(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) absolute = folder;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  if (error) resolved = absolute.lexically_normal();
+  return FoldedForComparison(resolved);
+}
+
 bool CreateOneDirectory(const std::string& path) {
   std::error_code error;
   return std::filesystem::create_directory(PathFromUtf8(path), error);

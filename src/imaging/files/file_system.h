@@ -18,6 +18,14 @@ bool IsExistingDirectory(const std::string& path);
 // Returns whether it was created; failures are not errors here.
 bool CreateOneDirectory(const std::string& path);
 
+// The folder that holds path (the current folder for a bare name), as a key that
+// two spellings of one folder share: "." and "..", and symbolic links as far as
+// the folder exists, resolved; on Windows with the letter case folded, as the
+// system compares names.
+std::filesystem::path FolderIdentity(const std::string& path);
+// The path as the system compares names: on Windows in one letter case.
+std::filesystem::path FoldedForComparison(const std::filesystem::path& path);
+
 // Opens a file that does not exist yet for binary writing; never opens or
 // truncates an existing one. nullptr with errno set on failure (EEXIST when the
 // name is taken). On Windows through the wide calls, so any name works.

@@ -5,6 +5,8 @@ namespace crovanta {
 
 std::FILE* CreateNewFile(const std::string& path) { return std::fopen(path.c_str(), "wbx"); }
 
+std::filesystem::path FoldedForComparison(const std::filesystem::path& path) { return path; }
+
 void MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   std::filesystem::rename(PathFromUtf8(from), PathFromUtf8(to), error);
 }

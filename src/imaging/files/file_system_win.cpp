@@ -72,6 +72,12 @@ std::FILE* CreateNewFile(const std::string& path) {
   return stream;
 }
 
+std::filesystem::path FoldedForComparison(const std::filesystem::path& path) {
+  std::wstring text = path.wstring();
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return std::filesystem::path(text);
+}
+
 void MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

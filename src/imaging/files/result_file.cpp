@@ -78,14 +78,14 @@ void ResultFile::Seek(std::uint64_t offset) {
 // Moving into place closes the file first.
 void ResultFile::Commit() { MoveIntoPlace(); }
 
-// A complete file is flushed and, if it has no name yet, named before it is
-// closed: closing a nameless file would throw it away.
+// A complete file is flushed; a named one is closed. A nameless one stays open
+// and nameless until its move into place: closing it would throw it away, and
+// a name given early would outlive a process killed before the move.
 void ResultFile::Close() {
   if (!stream_) return;
   if (std::fflush(stream_) != 0) FailWrite(errno);
   CheckStream();
-  if (tempPath_.empty()) GiveTempName(FolderOf(path_));
-  CloseStream();
+  if (!tempPath_.empty()) CloseStream();
 }
 
 // A nameless file gets its temporary name only now that it is complete; the
@@ -105,6 +105,10 @@ void ResultFile::GiveTempName(const std::string& folder) {
 
 void ResultFile::MoveIntoPlace() {
   Close();
+  if (stream_) {
+    GiveTempName(FolderOf(path_));
+    CloseStream();
+  }
   std::error_code error;
   MoveReplacing(tempPath_, path_, error);
   if (error) {

@@ -34,8 +34,9 @@ class ResultFile {
   // Flushes, closes and moves the finished file into place.
   void Commit();
   // Commit in two steps, for a batch that finishes results ahead of their turn:
-  // Close() flushes and closes the complete file, MoveIntoPlace() then replaces
-  // the target. Until then the target is untouched, and destroying the object
+  // Close() flushes the complete file (and closes it where it has a name; a
+  // nameless one stays open and nameless), MoveIntoPlace() then replaces the
+  // target. Until then the target is untouched, and destroying the object
   // removes the temporary file.
   void Close();
   void MoveIntoPlace();

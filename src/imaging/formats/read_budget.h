@@ -29,4 +29,24 @@ void RequireReadBudget(int width, int height, const ReadNeed& need);
 // What a decoder may still allocate on its own once the picture is held.
 std::int64_t DecoderAllowance(const ReadNeed& need);
 
+// Whole-picture reads on several threads share the one budget: while a
+// SharedReadBudget lives on a thread, the needs its reads pass hold their room
+// until it ends, and a read waits until the others leave room for it. So N
+// pictures read at once never claim more than one read may. A thread never
+// waits while it holds room, so no two threads wait for each other.
+class SharedReadBudget {
+ public:
+  SharedReadBudget();
+  ~SharedReadBudget();
+  SharedReadBudget(const SharedReadBudget&) = delete;
+  SharedReadBudget& operator=(const SharedReadBudget&) = delete;
+
+  // Called by RequireReadBudget for a need within the budget.
+  void Hold(std::int64_t bytes);
+
+ private:
+  SharedReadBudget* outer_;
+  std::int64_t held_ = 0;
+};
+
 }  // namespace crovanta

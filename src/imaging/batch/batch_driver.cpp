@@ -1,0 +1,281 @@
+#include "imaging/batch/batch_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "imaging/files/file_system.h"
+
+namespace crovanta {
+namespace {
+
+class CollectingNotifier final : public Notifier {
+ public:
+  explicit CollectingNotifier(std::vector<std::string>& messages) : messages_(messages) {}
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+
+ private:
+  std::vector<std::string>& messages_;
+};
+
+constexpr std::array kFields{SettingField::Top, SettingField::Bottom, SettingField::Left,
+                             SettingField::Right, SettingField::NewValue};
+
+// The settings as the calling thread read them, for a worker that must not
+// touch the settings' owner (the window's controls). A fill-in stays in the
+// copy and is handed to the calling thread with the entry's outcome.
+class SettingsCopy final : public SettingsSource {
+ public:
+  explicit SettingsCopy(const SettingsSource& source) : choice_(source.Choice()) {
+    for (SettingField field : kFields) texts_[std::size_t(field)] = source.FieldText(field);
+  }
+  std::string FieldText(SettingField field) const override { return texts_[std::size_t(field)]; }
+  ResizeChoice Choice() const override { return choice_; }
+  void SetNewValueText(const std::string& text) override {
+    texts_[std::size_t(SettingField::NewValue)] = text;
+    filledIn = text;
+  }
+
+  // An entry may fill in "New value" for the entries after it.
+  bool MayFillIn() const {
+    return choice_ != ResizeChoice::None && FieldText(SettingField::NewValue).empty();
+  }
+
+  std::optional<std::string> filledIn;
+
+ private:
+  std::array<std::string, kFields.size()> texts_;
+  ResizeChoice choice_;
+};
+
+EntryOutcome PrepareOutcome(const std::string& entry, SettingsCopy settings,
+                            const BatchOptions& options) {
+  EntryOutcome outcome;
+  CollectingNotifier notifier(outcome.messages);
+  try {
+    outcome.prepared = PrepareEntry(entry, settings, notifier, options);
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  outcome.newValue = settings.filledIn;
+  return outcome;
+}
+
+class Driver {
+ public:
+  Driver(const std::vector<std::string>& entries, SettingsSource& settings,
+         EntryReporter& reporter, const RunOptions& options)
+      : entries_(entries),
+        settings_(settings),
+        reporter_(reporter),
+        options_(options),
+        current_(settings) {}
+
+  ~Driver() { StopWorkers(); }
+
+  RunTotals Run() {
+    StartWorkers();
+    for (std::size_t index = 0; index < entries_.size() && !totals_.stopped; ++index) {
+      EntryOutcome outcome = workers_.empty() ? PrepareHere(index) : AwaitOutcome(index);
+      Conclude(index, outcome);
+    }
+    StopWorkers();
+    return totals_;
+  }
+
+ private:
+  // One worker per entry at most; a thread the system refuses leaves the run
+  // to those it has, or to the calling thread alone.
+  void StartWorkers() {
+    const std::size_t wanted = std::min<std::size_t>(options_.workers, entries_.size());
+    // Both cores on one picture only when the files do not already share them.
+    if (wanted > 1) options_.batch.overlapDecoding = false;
+    if (wanted <= 1) return;
+    for (std::size_t i = 0; i < wanted; ++i) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  EntryOutcome PrepareHere(std::size_t index) {
+    NoteTaken(index);
+    return PrepareOutcome(entries_[index], current_, options_.batch);
+  }
+
+  // How far the workers may run ahead of the file whose turn it is.
+  std::size_t Window() const { return 2 * workers_.size(); }
+
+  // An entry starts ahead of its turn only when nothing before it can change
+  // what it reads: no earlier result lands in its folder, and no earlier entry
+  // may still fill in "New value".
+  bool MayTake(std::size_t index) {
+    if (index >= concluded_ + Window()) return false;
+    if (concluded_ >= index) return true;
+    return !current_.MayFillIn() && !ReadsAnEarlierResult(index);
+  }
+
+  // Whether the entry lies in a folder that an earlier entry writes into. Asked
+  // of each entry once, in file order, before it is taken.
+  bool ReadsAnEarlierResult(std::size_t index) {
+    if (readsEarlierOf_ != index) {
+      readsEarlierOf_ = index;
+      readsEarlier_ = resultFolders_.count(FolderIdentity(entries_[index])) != 0;
+    }
+    return readsEarlier_;
+  }
+
+  void NoteTaken(std::size_t index) {
+    if (OutputName(entries_[index], options_.batch)) {
+      resultFolders_.insert(FolderIdentity(OutputFolder(entries_[index], options_.batch)));
+    }
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });
+      if (stopping_ || next_ >= entries_.size()) return;
+      const std::size_t index = next_++;
+      NoteTaken(index);
+      SettingsCopy settings = current_;
+      lock.unlock();
+      auto outcome = std::make_unique<EntryOutcome>(
+          PrepareOutcome(entries_[index], std::move(settings), options_.batch));
+      lock.lock();
+      ready_[index] = std::move(outcome);
+      changed_.notify_all();
+    }
+  }
+
+  EntryOutcome AwaitOutcome(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ready_.count(index) != 0; });
+    const auto found = ready_.find(index);
+    EntryOutcome outcome = std::move(*found->second);
+    ready_.erase(found);
+    return outcome;
+  }
+
+  void Conclude(std::size_t index, EntryOutcome& outcome) {
+    if (!outcome.error && outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
+      try {
+        outcome.prepared.result->MoveIntoPlace();
+      } catch (...) {
+        outcome.error = std::current_exception();
+      }
+    }
+    if (outcome.newValue) settings_.SetNewValueText(*outcome.newValue);
+    concludedFolders_.insert(FolderIdentity(OutputFolder(entries_[index], options_.batch)));
+    Count(outcome);
+    reporter_.Report(index, entries_.size(), entries_[index], outcome);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (outcome.newValue) current_ = SettingsCopy(settings_);
+    concluded_ = index + 1;
+    totals_.stopped = outcome.error && !options_.keepGoing && index + 1 < entries_.size();
+    changed_.notify_all();
+  }
+
+  void Count(const EntryOutcome& outcome) {
+    if (outcome.error) {
+      ++totals_.failed;
+      return;
+    }
+    switch (outcome.prepared.outcome) {
+      case PreparedEntry::Outcome::Ready: ++totals_.written; break;
+      case PreparedEntry::Outcome::Skipped: ++totals_.skipped; break;
+      case PreparedEntry::Outcome::NotWritten: ++totals_.failed; break;
+    }
+  }
+
+  // After a stop, what later files finished is discarded, latest first: their
+  // results, never moved into place, and the output folders they made that no
+  // concluded file writes into.
+  void StopWorkers() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    while (!ready_.empty()) {
+      const auto later = std::prev(ready_.end());
+      const std::string folder = later->second->prepared.createdFolder;
+      ready_.erase(later);
+      if (folder.empty() || concludedFolders_.count(FolderIdentity(folder)) != 0) continue;
+      std::error_code ignored;
+      std::filesystem::remove(PathFromUtf8(folder), ignored);
+    }
+  }
+
+  const std::vector<std::string>& entries_;
+  SettingsSource& settings_;  // touched on the calling thread only
+  EntryReporter& reporter_;
+  RunOptions options_;
+  RunTotals totals_;
+  std::vector<std::thread> workers_;
+  std::set<std::filesystem::path> concludedFolders_;  // calling thread only
+
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  SettingsCopy current_;
+  std::map<std::size_t, std::unique_ptr<EntryOutcome>> ready_;  // finished ahead of their turn
+  std::set<std::filesystem::path> resultFolders_;                // of the entries taken so far
+  std::size_t next_ = 0;
+  std::size_t concluded_ = 0;
+  std::size_t readsEarlierOf_ = SIZE_MAX;
+  bool readsEarlier_ = false;
+  bool stopping_ = false;
+};
+
+class NotifyingReporter final : public EntryReporter {
+ public:
+  explicit NotifyingReporter(Notifier& notifier) : notifier_(notifier) {}
+  void Report(std::size_t, std::size_t, const std::string&, const EntryOutcome& outcome) override {
+    for (const std::string& message : outcome.messages) notifier_.ShowMessage(message);
+    if (outcome.error) error = outcome.error;
+  }
+  std::exception_ptr error;
+
+ private:
+  Notifier& notifier_;
+};
+
+}  // namespace
+
+std::string ErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    return caught.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+RunTotals RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
+                   EntryReporter& reporter, const RunOptions& options) {
+  return Driver(entries, settings, reporter, options).Run();
+}
+
+RunTotals RunBatchNotifying(const std::vector<std::string>& entries, SettingsSource& settings,
+                            Notifier& notifier, const RunOptions& options) {
+  NotifyingReporter reporter(notifier);
+  const RunTotals totals = RunBatch(entries, settings, reporter, options);
+  if (reporter.error) std::rethrow_exception(reporter.error);
+  return totals;
+}
+
+}  // namespace crovanta

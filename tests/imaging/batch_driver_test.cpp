@@ -1,0 +1,165 @@
+// The batch driver with several workers: what a run leaves behind must be what
+// one file after another leaves, however the workers' timing falls.
+#include "imaging/batch/batch_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
+#include "imaging/field_settings.h"
+#include "imaging/files/file_system.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/read_budget.h"
+#include "imaging/image_error.h"
+#include "imaging/work_bitmap.h"
+
+namespace crovanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Numbered(std::string name, int number) { return name.append(std::to_string(number)); }
+
+class BatchDriverTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& name, int width, int height) {
+    const std::string path = folder / name;
+    fs::create_directories(fs::path(path).parent_path());
+    WorkBitmap picture;
+    picture.Reset(width, height, PixelFormat::Bgr24, InitialPixels::White);
+    SaveBitmapFile(picture, path);
+    return path;
+  }
+
+  static int WidthOf(const std::string& path) {
+    WorkBitmap picture;
+    ReadBmpFile(path, picture);
+    return picture.Width();
+  }
+
+  // The run with two workers; the error that stopped it is swallowed here.
+  void RunTwoWorkers(const std::vector<std::string>& entries) {
+    try {
+      RunBatchNotifying(entries, settings, notifier, RunOptions{{}, 2});
+    } catch (const ImageError&) {
+    }
+  }
+
+  testing::TempFolder folder;
+  testing::FieldSettings settings;
+  testing::RecordingNotifier notifier;
+};
+
+// One file after another, the damaged file makes the folder before its read
+// fails, so the folder stays even when the good file's worker made it first.
+TEST_F(BatchDriverTest, AStopKeepsTheOutputFolderOfTheFileThatStoppedIt) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string place = Numbered("round", round);
+    testing::WriteBytes(folder / (place + "/bad.bmp"), {'B', 'A', 0, 0});
+    const std::string good = Source(place + "/good.bmp", 2, 2);
+    RunTwoWorkers({folder / (place + "/bad.bmp"), good});
+    EXPECT_TRUE(fs::is_directory(folder.Path() / place / "new files")) << "round " << round;
+    EXPECT_FALSE(fs::exists(folder.Path() / place / "new files/good.bmp"));
+  }
+}
+
+TEST_F(BatchDriverTest, AStopRemovesAFolderOnlyALaterDiscardedFileMade) {
+  testing::WriteBytes(folder / "bad.bmp", {'B', 'A', 0, 0});
+  const std::string later = Source("later/good.bmp", 2, 2);
+  RunTwoWorkers({folder / "bad.bmp", later});
+  EXPECT_FALSE(fs::exists(folder.Path() / "later/new files"));
+}
+
+#ifndef _WIN32
+// A file reached through a second name of its folder is still the earlier
+// file's result: it is read only once that result is in place. The first file
+// is large, so without the wait the second would be read long before.
+TEST_F(BatchDriverTest, AnEarlierResultReachedThroughALinkIsReadOnlyOnceInPlace) {
+  const std::string source = Source("real/photo.bmp", 1600, 1200);
+  Source("real/new files/photo.bmp", 5, 5);  // the previous run's result
+  fs::create_directory_symlink(folder.Path() / "real", folder.Path() / "link");
+  settings.fields.insert_or_assign(SettingField::Left, "1");
+
+  RunTwoWorkers({folder / "link/photo.bmp", folder / "real/new files/photo.bmp"});
+
+  EXPECT_EQ(WidthOf(folder / "real/new files/photo.bmp"), 1599);
+  EXPECT_EQ(WidthOf(folder / "real/new files/new files/photo.bmp"), 1598);
+}
+
+// A result finished ahead of its turn has no name on disk until its turn: a
+// process killed meanwhile leaves nothing behind.
+TEST_F(BatchDriverTest, AResultWaitingForItsTurnHasNoName) {
+  const std::string source = Source("a.bmp", 3, 3);
+  testing::RecordingNotifier quiet;
+  PreparedEntry prepared = PrepareEntry(source, settings, quiet);
+  ASSERT_EQ(prepared.outcome, PreparedEntry::Outcome::Ready);
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "new files"));
+  prepared.result->MoveIntoPlace();
+  EXPECT_EQ(WidthOf(folder / "new files/a.bmp"), 3);
+}
+#else
+// Windows compares names without regard to letter case, and so does the run.
+TEST_F(BatchDriverTest, AnEarlierResultSpelledInOtherLettersIsReadOnlyOnceInPlace) {
+  Source("p/photo.bmp", 1600, 1200);
+  Source("p/new files/photo.bmp", 5, 5);  // the previous run's result
+  settings.fields.insert_or_assign(SettingField::Left, "1");
+
+  RunTwoWorkers({folder / "p/photo.bmp", folder / "P/New Files/photo.bmp"});
+
+  EXPECT_EQ(WidthOf(folder / "p/new files/photo.bmp"), 1599);
+  EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 1598);
+}
+#endif
+
+// An empty "New value" is filled in by the first file that gets that far; no
+// later file starts before, so every one is scaled to it.
+TEST_F(BatchDriverTest, TheFillInOfAnEarlierFileReachesEveryLaterOne) {
+  std::vector<std::string> entries{folder / "gone.bmp"};
+  for (int i = 0; i < 6; ++i) entries.push_back(Source(Numbered("f", i) + ".bmp", 40 - i, 8));
+  settings.choice = ResizeChoice::Width;
+  settings.fields[SettingField::NewValue] = "";
+
+  RunTwoWorkers(entries);
+
+  EXPECT_EQ(settings.FieldText(SettingField::NewValue), "40");
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(WidthOf(folder / (Numbered("new files/f", i) + ".bmp")), 40);
+  }
+}
+
+// Two workers' whole-picture reads that would pass the budget together: the
+// second waits until the first is done instead of answering "Not enough memory".
+TEST(SharedReadBudgetTest, AReadWaitsForRoomTheOthersHold) {
+  const ReadNeed most{kReadBudgetBytes / 3 * 2, 0};
+  std::promise<void> firstHolds;
+  std::promise<void> firstMayEnd;
+  std::thread first([&] {
+    const SharedReadBudget share;
+    RequireReadBudget(1, 1, most);
+    firstHolds.set_value();
+    firstMayEnd.get_future().wait();
+  });
+  firstHolds.get_future().wait();
+  auto second = std::async(std::launch::async, [&] {
+    const SharedReadBudget share;
+    RequireReadBudget(1, 1, most);
+  });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  firstMayEnd.set_value();
+  EXPECT_NO_THROW(second.get());
+  first.join();
+  // Alone, a read never waits, and a need beyond the budget is still refused at once.
+  const SharedReadBudget alone;
+  EXPECT_NO_THROW(RequireReadBudget(1, 1, most));
+  EXPECT_THROW(RequireReadBudget(1, 1, ReadNeed{kReadBudgetBytes + 1, 0}), ImageError);
+}
+
+}  // namespace
+}  // namespace crovanta
