@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "imaging/file_system.h"
@@ -40,15 +41,16 @@ std::filesystem::path Landing(const std::string& path) {
 }
 
 // Entries that read what an earlier entry writes: they start only once every
-// earlier result is in place, as they would one file after another.
+// earlier result is in place, as they would one file after another. A set,
+// so that a list of a million files is not a million searches of a million.
 std::vector<bool> ReadsAnEarlierResult(const std::vector<std::string>& entries,
                                        const BatchOptions& options) {
   std::vector<bool> waits(entries.size(), false);
-  std::vector<std::filesystem::path> written;
+  std::set<std::filesystem::path> written;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    waits[i] = std::find(written.begin(), written.end(), Landing(entries[i])) != written.end();
+    waits[i] = written.count(Landing(entries[i])) != 0;
     if (const std::optional<std::string> name = OutputName(entries[i], options)) {
-      written.push_back(Landing(*name));
+      written.insert(Landing(*name));
     }
   }
   return waits;
