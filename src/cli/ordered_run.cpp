@@ -35,9 +35,11 @@ EntryRecord PrepareRecord(const std::string& entry, SettingsSource& settings,
   return record;
 }
 
-// Where an entry's result lands, as a plain path to compare.
-std::filesystem::path Landing(const std::string& path) {
-  return std::filesystem::absolute(PathFromUtf8(path)).lexically_normal();
+// Where an entry's result lands, as a plain path to compare: as text, since a
+// path object keeps each of its components as a path of its own, and a long
+// list holds one of these per file.
+std::filesystem::path::string_type Landing(const std::string& path) {
+  return std::filesystem::absolute(PathFromUtf8(path)).lexically_normal().native();
 }
 
 // Entries that read what an earlier entry writes: they start only once every
@@ -46,7 +48,7 @@ std::filesystem::path Landing(const std::string& path) {
 std::vector<bool> ReadsAnEarlierResult(const std::vector<std::string>& entries,
                                        const BatchOptions& options) {
   std::vector<bool> waits(entries.size(), false);
-  std::set<std::filesystem::path> written;
+  std::set<std::filesystem::path::string_type> written;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     waits[i] = written.count(Landing(entries[i])) != 0;
     if (const std::optional<std::string> name = OutputName(entries[i], options)) {
