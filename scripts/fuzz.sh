@@ -3,7 +3,7 @@
 # undefined-behaviour sanitizers, and runs them.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #     Each target for a while (default 20 seconds each for fuzz_bmp, fuzz_png,
-#     fuzz_jpeg, fuzz_gif and fuzz_batch), one after the other; the first
+#     fuzz_jpeg, fuzz_gif, fuzz_batch and fuzz_exif), one after the other; the first
 #     finding (a crash, a sanitizer report, a leak, a timeout, memory past the
 #     limit) ends the script with a failure and leaves its input in
 #     build-fuzz/findings/.
@@ -43,7 +43,7 @@ else
   shift || true
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_gif fuzz_batch)
+((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_gif fuzz_batch fuzz_exif)
 
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

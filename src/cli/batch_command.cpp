@@ -29,6 +29,8 @@ constexpr const char* kHelp =
     "                   picture's proportions; 0 keeps the size\n"
     "  --height N       make the result N pixels high, the width following; 0 keeps\n"
     "                   the size\n"
+    "  --auto-orient    turn JPEG pictures upright by their Exif orientation before\n"
+    "                   anything else, so the edges are those of the upright picture\n"
     "  --format F       write every result as F (png, bmp or jpg), whatever its source\n"
     "  --out-dir DIR    write the results into DIR instead of \"new files\"; DIR is\n"
     "                   created when missing, but its parent must exist; results of\n"

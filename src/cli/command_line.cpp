@@ -122,6 +122,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       result.verbose = true;
     } else if (argument == "--null") {
       result.nullSeparated = true;
+    } else if (argument == "--auto-orient") {
+      result.batch.autoOrient = true;
     } else {
       const std::size_t equals = argument.find('=');
       std::optional<std::string> inlineValue;

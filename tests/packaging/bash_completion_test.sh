@@ -41,6 +41,7 @@ expect() {
 }
 expect 'crovanta-batch --fi' '--files-from'
 expect 'crovanta-batch --n' '--null'
+expect 'crovanta-batch --au' '--auto-orient'
 expect 'crovanta-batch --k' '--keep-going'
 expect 'crovanta-batch --format ' 'bmp|jpg|png'
 expect 'crovanta-batch --format=p' 'png'
