@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/work_bitmap.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/resample_bilinear.h"
+#include "imaging/scaling/resample_bilinear.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta::bench {

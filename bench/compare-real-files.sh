@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 same=0 differ=0
 while IFS= read -r file; do
   for build in old new; do
-    rm -rf "$work/$build" && mkdir "$work/$build"
+    rm -rf "${work:?}/$build" && mkdir "$work/$build"
     program=$old; [ "$build" = new ] && program=$new
     "$program" --format bmp --out-dir="$work/$build" "$file" 2> "$work/$build.err"
     echo "status $?" >> "$work/$build.err"

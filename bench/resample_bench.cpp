@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/resample_bilinear.h"
+#include "imaging/scaling/resample_bilinear.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

@@ -37,9 +37,9 @@
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/formats/row_writer.h"
-#include "imaging/streamed_result.h"
+#include "imaging/batch/streamed_result.h"
 
 namespace crovanta::bench {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fuzz_input.h"
 #include "fuzz_settings.h"
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/image_error.h"
 
 namespace crovanta::fuzz {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/cut_settings.h"
 
 namespace crovanta::fuzz {

@@ -45,7 +45,7 @@ fi
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_gif fuzz_batch fuzz_exif)
 
-build=build-fuzz
+build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCROVANTA_FUZZ=ON -DCROVANTA_WARNINGS_AS_ERRORS=OFF > /dev/null

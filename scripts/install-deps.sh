@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   xvfb xauth fonts-dejavu-core
-  clang ccache
+  clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
   parallel bash-completion
 )

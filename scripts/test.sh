@@ -8,6 +8,8 @@ phase() { echo "==== $1 (at $((SECONDS - started)) s)"; }
 
 phase "Debian packages"
 bash scripts/install-deps.sh
+phase "Shell scripts"
+find scripts packaging -name '*.sh' -exec shellcheck -x -P SCRIPTDIR {} +
 # The Windows libraries (their packages and Debian sources first, so nothing
 # below installs packages while Qt builds), then Qt for Windows: on a fresh
 # machine its build takes the longest by far, so it runs beside the Linux work
@@ -28,11 +30,9 @@ trap 'stop_tree "$qt_build"' EXIT
 
 phase "Linux build and tests"
 jobs=$(nproc)
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DCROVANTA_WARNINGS_AS_ERRORS=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCROVANTA_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
+ctest --test-dir build -j "$jobs" --output-on-failure
 phase "Debian package"
 deb=$(bash scripts/package-deb.sh build)
 bash packaging/check-deb.sh "$deb"

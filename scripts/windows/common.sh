@@ -1,6 +1,7 @@
 # Shared by the Windows scripts: where the cache lives, the cross compilers,
 # installing Debian packages, and fetching Debian source packages.
-# Sourced, not run.
+# Sourced, not run: the variables below are for the scripts that source it.
+# shellcheck shell=bash disable=SC2034
 
 windows_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cache_root="${CROVANTA_CACHE:-$HOME/.cache/crovanta}/windows"

@@ -39,7 +39,7 @@ mkdir -p "$root/platforms" "$root/styles"
 cp "$qt/plugins/platforms/qwindows.dll" "$root/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
 runtime_dlls | xargs -I{} cp {} "$root/"
-find "$root" -name '*.exe' -o -name '*.dll' | xargs "$cross_prefix-strip"
+find "$root" \( -name '*.exe' -o -name '*.dll' \) -exec "$cross_prefix-strip" {} +
 
 # Each library's own licence texts, under its name without the version.
 for prefix in "${prefixes[@]}"; do

@@ -54,13 +54,14 @@ run_case() {
   local results=0 result
   for result in "$linux/new files"/*; do
     results=$((results + 1))
-    local other="$windows/new files/$(basename "$result")"
+    local other
+    other="$windows/new files/$(basename "$result")"
     if ! cmp -s "$result" "$other"; then
       echo "FAILED ($name): $(basename "$result") differs between Linux and Windows" >&2
       failures=$((failures + 1))
     fi
   done
-  if [ "$results" -ne 4 ] || [ "$(ls "$windows/new files" | wc -l)" -ne 4 ]; then
+  if [ "$results" -ne 4 ] || [ "$(find "$windows/new files" -mindepth 1 | wc -l)" -ne 4 ]; then
     echo "FAILED ($name): expected 4 results on each side" >&2
     failures=$((failures + 1))
   fi

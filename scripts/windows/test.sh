@@ -12,19 +12,15 @@ deps=$(bash "$here/build-deps.sh")
 qt=$(bash "$here/build-qt.sh")
 
 build="$windows_root/build-windows"
-# ccache, where the machine has it, makes a rebuild of unchanged sources quick.
-launcher=$(command -v ccache || true)
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$windows_root}"
 cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64-x86_64.cmake" \
   -DCROVANTA_WINDOWS_ROOTS="$deps;$qt" -DZLIB_USE_STATIC_LIBS=ON \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCROVANTA_PORTABLE_ONLY=OFF -DCROVANTA_BUILD_GUI=ON -DCROVANTA_BUILD_BENCH=OFF \
+  -DCROVANTA_BUILD_BENCH=OFF \
   -DCROVANTA_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;run" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher}
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.

@@ -6,7 +6,7 @@
 
 #include "desktop/shell_names.h"
 #include "desktop/start_up.h"
-#include "imaging/interruption.h"
+#include "imaging/files/interruption.h"
 #include "main/main_form.h"
 
 int main(int argc, char** argv) {

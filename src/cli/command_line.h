@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/settings_source.h"
 
 namespace crovanta {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <utility>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/batch_command.h"
-#include "imaging/interruption.h"
+#include "imaging/files/interruption.h"
 
 int main(int argc, char** argv) {
   crovanta::InstallInterruptionHandlers();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/batch_command.h"
-#include "imaging/interruption.h"
+#include "imaging/files/interruption.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 
 namespace crovanta {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "imaging/extended_ratio.h"
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
-#include "imaging/image_files.h"
-#include "imaging/resample_bilinear.h"
+#include "imaging/formats/image_files.h"
+#include "imaging/scaling/resample_bilinear.h"
 
 namespace crovanta {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "imaging/image_error.h"
-#include "imaging/large_pages.h"
+#include "imaging/files/large_pages.h"
 
 namespace crovanta {
 namespace {
@@ -122,15 +122,10 @@ ConstPixelView ConstPixelView::Sub(int left, int top, int subWidth, int subHeigh
   return sub;
 }
 
-WorkBitmap::WorkBitmap() : lock_(std::make_unique<std::recursive_mutex>()) {}
+WorkBitmap::WorkBitmap() = default;
 WorkBitmap::~WorkBitmap() = default;
 
-// A move hands over the raster only: each bitmap keeps its own lock, so a lock
-// that someone holds never changes hands or dies with the pixels.
-WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept
-    : lock_(std::make_unique<std::recursive_mutex>()) {
-  TakeRaster(other);
-}
+WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept { TakeRaster(other); }
 
 WorkBitmap& WorkBitmap::operator=(WorkBitmap&& other) noexcept {
   if (&other != this) TakeRaster(other);

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace crovanta {
 
@@ -104,10 +103,6 @@ class WorkBitmap {
   std::ptrdiff_t RowStride() const { return stride_; }
   ConstPixelView View() const;
 
-  // The re-entrant lock of the drawing surface (the preview holds it while it
-  // swaps or paints the picture).
-  std::recursive_mutex& CanvasLock() const { return *lock_; }
-
  private:
   // Pixel storage, aligned for the system's large pages when it is large.
   struct PixelBufferFree {
@@ -128,7 +123,6 @@ class WorkBitmap {
   std::ptrdiff_t stride_ = 0;
   std::size_t storageBytes_ = 0;
   PixelBuffer data_;
-  std::unique_ptr<std::recursive_mutex> lock_;
 };
 
 // Raises the ImageError of a raster too large for the bounds above (or a side below 0).

@@ -19,7 +19,7 @@
 #include "desktop/error_guard.h"
 #include "desktop/shell_names.h"
 #include "desktop/wait_cursor.h"
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/file_kinds.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"

@@ -11,13 +11,13 @@
 namespace {
 
 void ShowNoPicture(TPrevForm& preview) {
-  const std::lock_guard<std::recursive_mutex> lock(preview.Bmp->CanvasLock());
+  const std::lock_guard<std::recursive_mutex> lock(preview.BmpCanvasLock);
   preview.Bmp->Reset(0, 0, crovanta::PixelFormat::Device32, crovanta::InitialPixels::White);
 }
 
 void ShowPicture(TPrevForm& preview, const crovanta::WorkBitmap& result,
                  crovanta::SourceSize source) {
-  const std::lock_guard<std::recursive_mutex> lock(preview.Bmp->CanvasLock());
+  const std::lock_guard<std::recursive_mutex> lock(preview.BmpCanvasLock);
   preview.Bmp->Reset(result.Width(), result.Height(), crovanta::PixelFormat::Device32,
                      crovanta::InitialPixels::Undefined);
   preview.Bmp->Draw(0, 0, result);

@@ -55,6 +55,7 @@ void TPrevForm::PrevPaintPaint(QPaintEvent* event) {
   QPainter painter(PrevPaint);
   painter.setFont(font());
   painter.setPen(PrevPaint->palette().color(QPalette::WindowText));
+  const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
   crovanta::preview::PaintPreview(painter, event->rect(), PrevPaint->size(), Bmp.get(), OrigWid,
                                   OrigHei);
 }

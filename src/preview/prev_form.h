@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "imaging/work_bitmap.h"
 
@@ -29,6 +30,8 @@ class TPrevForm : public QWidget {
 
   QWidget* PrevPaint = nullptr;               // the paint area filling the client area
   std::unique_ptr<crovanta::WorkBitmap> Bmp;  // empty means no picture
+  // The re-entrant lock of Bmp's drawing surface, held while it is swapped or painted.
+  std::recursive_mutex BmpCanvasLock;
   std::int32_t OrigWid = 0;                   // source size as read, before cut and scale
   std::int32_t OrigHei = 0;
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace crovanta::preview {
 namespace {
@@ -44,7 +43,6 @@ void PaintHatch(QPainter& painter, const QRect& clip) {
 
 void PaintPicture(QPainter& painter, QSize area, const WorkBitmap& bitmap,
                   std::int32_t sourceWidth, std::int32_t sourceHeight) {
-  const std::lock_guard<std::recursive_mutex> lock(bitmap.CanvasLock());
   const QSize size(bitmap.Width(), bitmap.Height());
   painter.drawImage(CentredOrigin(area, size), ImageOf(bitmap));
   const Caption caption = ChooseCaption(sourceWidth, sourceHeight, size.width(), size.height());

@@ -1,6 +1,6 @@
 // The batch run: output folders and names, what it skips, where it stops, and
 // the "New value" fill-in that carries over to later entries.
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/field_settings.h"
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"

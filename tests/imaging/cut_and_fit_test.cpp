@@ -14,7 +14,7 @@
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/image_error.h"
-#include "imaging/resample_bilinear.h"
+#include "imaging/scaling/resample_bilinear.h"
 
 namespace crovanta {
 namespace {

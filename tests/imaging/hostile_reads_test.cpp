@@ -8,7 +8,7 @@
 
 #include "imaging/hostile_files.h"
 #include "imaging/image_error.h"
-#include "imaging/image_files.h"
+#include "imaging/formats/image_files.h"
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // Which reader LoadImageFile hands a file to.
-#include "imaging/image_files.h"
+#include "imaging/formats/image_files.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "imaging/formats/in_flight_files.h"
-#include "imaging/interruption.h"
+#include "imaging/files/in_flight_files.h"
+#include "imaging/files/interruption.h"
 #include "common/temp_folder.h"
 
 namespace crovanta::testing {

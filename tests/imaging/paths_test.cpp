@@ -1,5 +1,5 @@
 // The kind of a file from its path.
-#include "imaging/paths.h"
+#include "imaging/files/paths.h"
 
 #include <gtest/gtest.h>
 

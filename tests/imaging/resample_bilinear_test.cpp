@@ -1,4 +1,4 @@
-#include "imaging/resample_bilinear.h"
+#include "imaging/scaling/resample_bilinear.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "imaging/bilinear_row.h"
+#include "imaging/scaling/bilinear_row.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/image_error.h"
 

@@ -1,7 +1,7 @@
 // The decoding thread's queue: rows arrive whole and in order, the two rows
 // last handed out stay intact while the thread works ahead, a decoder's error
 // reaches the caller, and a feed dropped halfway stops its thread.
-#include "imaging/row_feed.h"
+#include "imaging/batch/row_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/image_files.h"
+#include "imaging/formats/image_files.h"
 
 namespace crovanta::testing {
 namespace {

@@ -2,7 +2,7 @@
 // option set, the same result bytes and the same "New value" fill-in; and for
 // every case it does not take, no trace at all, so the error a damaged source
 // gets is the whole-picture reader's own.
-#include "imaging/streamed_result.h"
+#include "imaging/batch/streamed_result.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 #include "imaging/bmp_builder.h"
 #include "imaging/codec_fixtures.h"
 #include "imaging/cut_and_fit.h"
@@ -23,9 +23,9 @@
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/image_error.h"
-#include "imaging/image_files.h"
+#include "imaging/formats/image_files.h"
 
 namespace crovanta::testing {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,7 +78,7 @@ TEST(WorkBitmap, ResizingKeepsThePixelsThatFitAndAddsWhiteOnes) {
   EXPECT_EQ(bitmap.Height(), 3) << "a refused size leaves the raster as it was";
 }
 
-TEST(WorkBitmap, AssignCopiesEveryByteAndAMoveKeepsEachBitmapsOwnLock) {
+TEST(WorkBitmap, AssignCopiesEveryByteAndAMoveHandsOverTheRaster) {
   std::mt19937 random(3);
   WorkBitmap original = testing::RandomPicture(5, 3, PixelFormat::Device32, random);
   WorkBitmap copy;
@@ -87,25 +86,9 @@ TEST(WorkBitmap, AssignCopiesEveryByteAndAMoveKeepsEachBitmapsOwnLock) {
   EXPECT_TRUE(testing::SamePixels(copy, original));
 
   WorkBitmap target;
-  std::recursive_mutex* const targetLock = &target.CanvasLock();
-  const std::lock_guard held(target.CanvasLock());
   target = std::move(copy);
-  EXPECT_EQ(&target.CanvasLock(), targetLock);
   EXPECT_TRUE(testing::SamePixels(target, original));
   EXPECT_TRUE(copy.IsEmpty());
-  const std::lock_guard stillUsable(copy.CanvasLock());
-}
-
-TEST(WorkBitmap, TheCanvasLockIsReentrantAndKeepsOtherThreadsOut) {
-  WorkBitmap bitmap;
-  const std::lock_guard outer(bitmap.CanvasLock());
-  const std::lock_guard inner(bitmap.CanvasLock());
-  auto other = std::async(std::launch::async, [&bitmap] {
-    const bool got = bitmap.CanvasLock().try_lock();
-    if (got) bitmap.CanvasLock().unlock();
-    return got;
-  });
-  EXPECT_FALSE(other.get());
 }
 
 TEST(WorkBitmap, BlockCopyClipsAndConvertsBetweenFormats) {

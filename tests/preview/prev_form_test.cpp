@@ -5,6 +5,8 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <future>
+#include <mutex>
 #include <ostream>
 
 #include "common/preview_fixtures.h"
@@ -227,6 +229,17 @@ TEST_F(PreviewWindowTest, RefreshEventRepaintsBeforeItsHandlerReturns) {
   EXPECT_EQ(counter.paints, 0);
   QCoreApplication::sendPostedEvents(PrevForm, WM_PREVIEW_REFRESH);
   EXPECT_EQ(counter.paints, 1);
+}
+
+TEST_F(PreviewWindowTest, TheCanvasLockIsReentrantAndKeepsOtherThreadsOut) {
+  const std::lock_guard held(PrevForm->BmpCanvasLock);
+  PrevForm->PrevPaint->repaint();  // paints under the same lock without waiting for itself
+  auto other = std::async(std::launch::async, [] {
+    const bool got = PrevForm->BmpCanvasLock.try_lock();
+    if (got) PrevForm->BmpCanvasLock.unlock();
+    return got;
+  });
+  EXPECT_FALSE(other.get());
 }
 
 }  // namespace

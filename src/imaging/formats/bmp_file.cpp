@@ -9,7 +9,7 @@
 
 #include "imaging/formats/bmp_header.h"
 #include "imaging/formats/bmp_pixels.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "imaging/image_error.h"
-#include "imaging/read_budget.h"
+#include "imaging/formats/read_budget.h"
 
 namespace crovanta {
 namespace {

@@ -16,7 +16,7 @@
 #include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
-#include "imaging/read_budget.h"
+#include "imaging/formats/read_budget.h"
 
 namespace crovanta {
 namespace {

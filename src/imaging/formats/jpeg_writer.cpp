@@ -10,7 +10,7 @@
 
 #include "imaging/formats/jpeg_error_trap.h"
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 

@@ -1,7 +1,7 @@
 #include "imaging/formats/png_read_limits.h"
 
 #include "imaging/image_error.h"
-#include "imaging/read_budget.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

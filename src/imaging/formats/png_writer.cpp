@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/formats/png_file.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 

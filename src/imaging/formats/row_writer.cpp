@@ -1,6 +1,6 @@
 #include "imaging/formats/row_writer.h"
 
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 
 namespace crovanta {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {

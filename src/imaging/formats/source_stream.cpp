@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {

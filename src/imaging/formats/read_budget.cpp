@@ -1,4 +1,4 @@
-#include "imaging/read_budget.h"
+#include "imaging/formats/read_budget.h"
 
 #include <algorithm>
 

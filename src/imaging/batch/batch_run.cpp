@@ -1,17 +1,17 @@
-#include "imaging/batch_run.h"
+#include "imaging/batch/batch_run.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "imaging/cut_and_fit.h"
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/formats/exif_orientation.h"
+#include "imaging/formats/image_files.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
-#include "imaging/image_files.h"
+#include "imaging/files/paths.h"
+#include "imaging/batch/streamed_result.h"
 #include "imaging/orient_picture.h"
-#include "imaging/paths.h"
-#include "imaging/streamed_result.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

@@ -1,15 +1,15 @@
-#include "imaging/streamed_result.h"
+#include "imaging/batch/streamed_result.h"
 
 #include <exception>
 #include <optional>
 #include <vector>
 
 #include "imaging/cut_and_fit.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/formats/row_source.h"
-#include "imaging/image_files.h"
-#include "imaging/resample_bilinear.h"
-#include "imaging/row_feed.h"
+#include "imaging/formats/image_files.h"
+#include "imaging/scaling/resample_bilinear.h"
+#include "imaging/batch/row_feed.h"
 
 namespace crovanta {
 namespace {

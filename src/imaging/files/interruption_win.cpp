@@ -1,4 +1,4 @@
-#include "imaging/interruption.h"
+#include "imaging/files/interruption.h"
 
 namespace crovanta {
 

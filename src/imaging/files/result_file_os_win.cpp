@@ -1,4 +1,4 @@
-#include "imaging/formats/result_file_os.h"
+#include "imaging/files/result_file_os.h"
 
 #include <windows.h>
 

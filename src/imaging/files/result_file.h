@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "imaging/formats/in_flight_files.h"
+#include "imaging/files/in_flight_files.h"
 
 namespace crovanta {
 

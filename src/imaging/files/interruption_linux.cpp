@@ -1,11 +1,11 @@
-#include "imaging/interruption.h"
+#include "imaging/files/interruption.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "imaging/formats/in_flight_files.h"
+#include "imaging/files/in_flight_files.h"
 
 namespace crovanta {
 namespace {

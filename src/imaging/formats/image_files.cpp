@@ -1,8 +1,8 @@
-#include "imaging/image_files.h"
+#include "imaging/formats/image_files.h"
 
 #include "imaging/file_kinds.h"
-#include "imaging/file_system.h"
-#include "imaging/paths.h"
+#include "imaging/files/file_system.h"
+#include "imaging/files/paths.h"
 
 namespace crovanta {
 

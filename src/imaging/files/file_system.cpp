@@ -1,4 +1,4 @@
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 #include <system_error>
 

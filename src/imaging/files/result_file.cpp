@@ -1,13 +1,13 @@
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
-#include "imaging/formats/result_file_os.h"
-#include "imaging/formats/temp_file_names.h"
+#include "imaging/files/result_file_os.h"
+#include "imaging/files/temp_file_names.h"
 
 namespace crovanta {
 namespace {

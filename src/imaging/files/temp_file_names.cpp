@@ -1,4 +1,4 @@
-#include "imaging/formats/temp_file_names.h"
+#include "imaging/files/temp_file_names.h"
 
 #include <atomic>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "imaging/file_system.h"
-#include "imaging/formats/result_file_os.h"
+#include "imaging/files/file_system.h"
+#include "imaging/files/result_file_os.h"
 
 namespace crovanta {
 namespace {

@@ -1,5 +1,5 @@
 // Linux: transparent huge pages, asked for block by block.
-#include "imaging/large_pages.h"
+#include "imaging/files/large_pages.h"
 
 #include <sys/mman.h>
 

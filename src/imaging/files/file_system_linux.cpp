@@ -1,5 +1,5 @@
 // Creating and replacing files on Linux.
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 

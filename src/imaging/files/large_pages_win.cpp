@@ -1,6 +1,6 @@
 // Windows: large pages need a privilege that ordinary users lack, and the heap
 // cannot hand them out anyway, so the block keeps the system's usual pages.
-#include "imaging/large_pages.h"
+#include "imaging/files/large_pages.h"
 
 namespace crovanta {
 

@@ -1,4 +1,4 @@
-#include "imaging/formats/in_flight_files.h"
+#include "imaging/files/in_flight_files.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "imaging/resample_bilinear.h"
+#include "imaging/scaling/resample_bilinear.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "imaging/bilinear_row.h"
+#include "imaging/scaling/bilinear_row.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {

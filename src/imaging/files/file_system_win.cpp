@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "imaging/file_system.h"
+#include "imaging/files/file_system.h"
 
 namespace crovanta {
 namespace {

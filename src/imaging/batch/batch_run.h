@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/file_kinds.h"
-#include "imaging/formats/result_file.h"
+#include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 

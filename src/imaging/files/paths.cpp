@@ -1,4 +1,4 @@
-#include "imaging/paths.h"
+#include "imaging/files/paths.h"
 
 namespace crovanta {
 namespace {

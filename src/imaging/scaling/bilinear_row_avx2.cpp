@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imaging/bilinear_row.h"
+#include "imaging/scaling/bilinear_row.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CROVANTA_AVX2_LOOP 1

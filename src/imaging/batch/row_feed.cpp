@@ -1,4 +1,4 @@
-#include "imaging/row_feed.h"
+#include "imaging/batch/row_feed.h"
 
 #include <algorithm>
 #include <condition_variable>
