@@ -83,7 +83,8 @@ if ((long)); then
   for target in "${targets[@]}"; do
     count=$(find "$build/findings/$target" -type f | wc -l)
     found=$((found + count))
-    echo "== $target: $count finding(s); $(grep -o 'exec/s: [0-9]*' "$build/findings/$target.log" | tail -n 1)"
+    # The fork mode's last status line: inputs run, coverage, inputs a second.
+    echo "== $target: $count finding(s); $(grep -E '^#[0-9]+' "$build/findings/$target.log" | tail -n 1)"
   done
   if ((found)); then
     echo "Fuzzing: $found finding(s) in $build/findings/TARGET/; replay one with $build/fuzz/TARGET FILE"

@@ -46,8 +46,11 @@ find "$work/pieces" -name 'new files' -prune -o -type f -print0 |
 pieces=$(($(wc -l < "$work/pieces.log") - 1))
 failed=$(awk 'NR > 1 && $7 != 0' "$work/pieces.log" | wc -l)
 [ "$pieces" -ge 14 ] || { echo "only $pieces pieces ran"; exit 1; }
-[ "$failed" -ge 1 ] && [ "$status" -eq "$failed" ] ||
-  { echo "parallel ended with $status for $failed failed pieces"; cat "$work/pieces.log"; exit 1; }
+if [ "$failed" -lt 1 ] || [ "$status" -ne "$failed" ]; then
+  echo "parallel ended with $status for $failed failed pieces"
+  cat "$work/pieces.log"
+  exit 1
+fi
 
 results=$(find "$work/plain" -path '*/new files/*' -type f | wc -l)
 [ "$results" -eq 288 ] || { echo "the plain run wrote $results results, not 288"; exit 1; }
