@@ -34,6 +34,14 @@ class SourceLinks {
       std::filesystem::create_symlink(inputPath, folder_ / (std::string("source") + kind), error);
     }
   }
+  // Gone when the program ends, so that replays in the tests leave nothing.
+  ~SourceLinks() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  SourceLinks(const SourceLinks&) = delete;
+  SourceLinks& operator=(const SourceLinks&) = delete;
+
   std::string Source(const char* kind) const { return (folder_ / (std::string("source") + kind)).string(); }
   std::string Out() const { return (folder_ / "out").string(); }
 

@@ -48,3 +48,7 @@ cp "$here/../samples/photo.bmp" "$work/"
 file "$work/new files/photo.bmp" | grep -q "320 x 226" ||
   fail "the sample's result is not 320 x 226: $(file "$work/new files/photo.bmp")"
 echo "the packaged crovanta-batch ran: $("$batch" --version)"
+
+bash "$here/../tests/packaging/bash_completion_test.sh" \
+  "$root/usr/share/bash-completion/completions/crovanta-batch" || fail "the packaged bash completion"
+echo "the packaged bash completion completes options and file names"

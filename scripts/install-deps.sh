@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
+  parallel bash-completion
 )
 
 missing=()

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <iostream>
 #include <thread>
 
 #include "cli/command_line.h"
+#include "cli/file_lists.h"
 #include "imaging/batch/batch_driver.h"
 #include "version/version.h"
 
@@ -16,6 +18,7 @@ constexpr const char* kProgram = "crovanta-batch";
 
 constexpr const char* kHelp =
     "Usage: crovanta-batch [OPTION]... FILE...\n"
+    "  or:  crovanta-batch [OPTION]... --files-from LIST [FILE]...\n"
     "Cuts pixels off the four edges of BMP, PNG, JPEG and GIF images, resizes them\n"
     "if asked, and writes each result into a folder \"new files\" beside its source.\n"
     "BMP and PNG sources keep their format; JPEG and GIF sources become .jpg.\n"
@@ -26,10 +29,17 @@ constexpr const char* kHelp =
     "                   picture's proportions; 0 keeps the size\n"
     "  --height N       make the result N pixels high, the width following; 0 keeps\n"
     "                   the size\n"
+    "  --auto-orient    turn JPEG pictures upright by their Exif orientation before\n"
+    "                   anything else, so the edges are those of the upright picture\n"
     "  --format F       write every result as F (png, bmp or jpg), whatever its source\n"
     "  --out-dir DIR    write the results into DIR instead of \"new files\"; DIR is\n"
     "                   created when missing, but its parent must exist; results of\n"
     "                   the same name replace each other, the later file wins\n"
+    "  --files-from LIST  take the files named in LIST, one per line (- reads\n"
+    "                   standard input), where the option stands among the FILEs;\n"
+    "                   blank lines are ignored, nothing else is interpreted\n"
+    "  --null           names in the lists end with a NUL byte instead of a line\n"
+    "                   end, as find -print0 writes them\n"
     "  -j, --jobs N     work on N files at once (default: one per processor); the\n"
     "                   messages, results and exit status stay those of one file\n"
     "                   after another\n"
@@ -43,7 +53,7 @@ constexpr const char* kHelp =
     "are reported on standard error; a damaged file stops the run there (unless\n"
     "--keep-going), and the results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
-    "usage error.\n";
+    "usage error or a file list that cannot be read.\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
 // the file it is about, file by file in list order. The progress line is
@@ -113,12 +123,25 @@ int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTermin
 
 int RunBatchCommand(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err, bool errIsTerminal) {
+  return RunBatchCommand(arguments, std::cin, out, err, errIsTerminal);
+}
+
+int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
+                    std::ostream& out, std::ostream& err, bool errIsTerminal) {
   CommandLine commandLine;
   try {
     commandLine = ParseCommandLine(arguments);
   } catch (const UsageError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram << " --help'.\n";
     return kUsageError;
+  }
+  if (commandLine.action == CommandAction::Run) {
+    try {
+      ExpandFileLists(commandLine, in);
+    } catch (const FileListError& error) {
+      err << kProgram << ": " << error.what() << '\n';
+      return kUsageError;
+    }
   }
   switch (commandLine.action) {
     case CommandAction::Help: out << kHelp; return kAllWritten;

@@ -84,6 +84,11 @@ void ApplyOption(const std::string& name, ArgumentWalk& walk,
     result.jobs = CheckedJobs(walk.ValueOf("--jobs", inlineValue));
   } else if (name == "--format") {
     result.batch.format = CheckedFormat(walk.ValueOf(name, inlineValue));
+  } else if (name == "--files-from") {
+    result.fileLists.push_back({result.files.size(), walk.ValueOf(name, inlineValue)});
+    if (result.fileLists.back().path.empty()) {
+      throw UsageError("--files-from needs a file, or - for standard input");
+    }
   } else if (name == "--out-dir") {
     const std::string folder = walk.ValueOf(name, inlineValue);
     if (folder.empty()) throw UsageError("--out-dir needs a folder");
@@ -115,6 +120,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       result.keepGoing = true;
     } else if (argument == "--verbose" || argument == "-v") {
       result.verbose = true;
+    } else if (argument == "--null") {
+      result.nullSeparated = true;
+    } else if (argument == "--auto-orient") {
+      result.batch.autoOrient = true;
     } else {
       const std::size_t equals = argument.find('=');
       std::optional<std::string> inlineValue;
@@ -122,7 +131,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       ApplyOption(argument.substr(0, equals), walk, inlineValue, result);
     }
   }
-  if (result.files.empty()) throw UsageError("no files given");
+  if (result.files.empty() && result.fileLists.empty()) throw UsageError("no files given");
   return result;
 }
 

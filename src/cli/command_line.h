@@ -1,5 +1,6 @@
 #pragma once
 // The options of crovanta-batch, parsed into what the batch run needs.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ class UsageError : public std::runtime_error {
 };
 
 enum class CommandAction { Run, Help, Version };
+
+// A --files-from list, and where among the named files its names belong.
+struct FileListOption {
+  std::size_t position = 0;  // the number of files named before it
+  std::string path;          // "-" for standard input
+};
 
 struct CommandLine {
   CommandAction action = CommandAction::Run;
@@ -34,9 +41,13 @@ struct CommandLine {
   // The summary line also when standard error is not a terminal.
   bool verbose = false;
   std::vector<std::string> files;
+  // Read after parsing (file_lists.h), so --null applies wherever it stands.
+  std::vector<FileListOption> fileLists;
+  bool nullSeparated = false;
 };
 
-// Raises UsageError for an unknown option, a missing or bad value, or no files.
+// Raises UsageError for an unknown option, a missing or bad value, or neither
+// files nor a file list.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The settings as the window would hold them after the user typed the options.

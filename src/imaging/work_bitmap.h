@@ -51,8 +51,10 @@ class WorkBitmap {
   // bytes per pixel, and no side may pass 2^20 pixels.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   // Fuzzing looks for faults, not at the cost of large pictures, which the
-  // benchmarks measure: a small bound keeps every input quick.
-  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
+  // benchmarks measure: a small bound keeps every input quick. A quarter of a
+  // megapixel (1 MiB) still lets every decoder path run; clearing pictures of
+  // 4 megapixels was most of a fuzzing run's time.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 18;
 #else
   static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 #endif

@@ -5,11 +5,14 @@
 
 #include "imaging/cut_and_fit.h"
 #include "imaging/files/file_system.h"
+#include "imaging/formats/exif_orientation.h"
+#include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
 #include "imaging/batch/streamed_result.h"
+#include "imaging/orient_picture.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
@@ -45,6 +48,30 @@ std::unique_ptr<ResultFile> WriteWholePicture(const WorkBitmap& bitmap, ResultFo
   WriteRows(bitmap, *EntryOfFormat(format).writeRows(*file, LayoutOf(bitmap)));
   file->Close();
   return file;
+}
+
+// How a source must be turned to stand upright: only JPEG files carry Exif,
+// and only when asked; everything else is taken as stored.
+ExifOrientation SourceOrientation(const std::string& entry, const BatchOptions& options) {
+  if (!options.autoOrient) return ExifOrientation::Upright;
+  const FileKindEntry* kind = FileKindFor(FileKind(entry));
+  if (!kind || kind->ownFormat != ResultFormat::Jpeg) return ExifOrientation::Upright;
+  return ExifOrientationOfFile(entry);
+}
+
+// Cut and fit of the source turned upright first: the edges are those of the
+// picture as it is meant to be seen, so the whole picture is read and turned.
+bool CutAndFitUpright(const std::string& entry, ExifOrientation orientation, WorkBitmap& output,
+                      SettingsSource& settings, Notifier& notifier) {
+  if (orientation == ExifOrientation::Upright) {
+    SourceSize ignored;
+    return CutAndFit(entry, &output, ignored, settings, notifier);
+  }
+  WorkBitmap stored;
+  if (!LoadImageFile(entry, stored, notifier)) return false;
+  WorkBitmap upright = OrientPicture(stored, orientation);
+  stored = WorkBitmap();
+  return CutAndFitPicture(std::move(upright), output, settings, notifier);
 }
 
 // The output folder is made first, before the entry itself is looked at; a
@@ -92,9 +119,10 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     return prepared;
   }
   const std::optional<std::string> outputName = OutputName(entry, options);
+  const ExifOrientation orientation = SourceOrientation(entry, options);
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
-  if (outputName && !IsSameFile(*outputName, entry)) {
+  if (outputName && orientation == ExifOrientation::Upright && !IsSameFile(*outputName, entry)) {
     StreamOptions streaming;
     streaming.overlapDecoding = options.overlapDecoding;
     prepared.result = StreamResult(entry, *outputName,
@@ -109,8 +137,7 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // the other workers' until this entry's result is written.
   const SharedReadBudget wholePictureRead;
   WorkBitmap bitmap;
-  SourceSize sourceSize;
-  if (!CutAndFit(entry, &bitmap, sourceSize, settings, notifier) || !outputName) return prepared;
+  if (!CutAndFitUpright(entry, orientation, bitmap, settings, notifier) || !outputName) return prepared;
   if (IsSameFile(*outputName, entry)) {
     notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
     return prepared;

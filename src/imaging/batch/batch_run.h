@@ -23,6 +23,8 @@ struct BatchOptions {
   std::optional<std::string> outputFolder;
   // Decode a picture on a second thread while its rows are scaled and written.
   bool overlapDecoding = true;
+  // Turn a JPEG source upright by its Exif orientation before the cut.
+  bool autoOrient = false;
 };
 
 // The output folder of an entry: its directory part followed by "new files"

@@ -1,0 +1,115 @@
+// --files-from and --null: a list gives the same run as its names typed on
+// the command line where the option stands. Missing files make one line each
+// on standard error, so those lines show which names were taken, in order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch_command.h"
+#include "common/temp_folder.h"
+
+namespace crovanta {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ListCase {
+  const char* name;
+  std::string list;      // what the list holds, on standard input or in a file
+  bool onStandardInput;
+  Args arguments;        // "LIST" stands for the list's file or "-"
+  Args sameAsTyped;      // the names as they would be typed instead
+};
+
+std::string Skipped(const Args& names) {
+  std::string lines;
+  for (const std::string& name : names) lines += name + ": not an existing file; skipped\n";
+  return lines;
+}
+
+// Runs in a fresh current folder: a missing file's output folder is made
+// all the same, beside its relative name.
+class ListRunTest : public ::testing::Test {
+ protected:
+  ListRunTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder.Path());
+  }
+  ~ListRunTest() override { std::filesystem::current_path(previous_); }
+
+  int Run(const Args& arguments, const std::string& standardInput) {
+    std::istringstream in(standardInput);
+    out.str("");
+    err.str("");
+    return RunBatchCommand(arguments, in, out, err, /*errIsTerminal=*/false);
+  }
+
+  testing::TempFolder folder;
+  std::ostringstream out;
+  std::ostringstream err;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+class FileListTest : public ListRunTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(FileListTest, GivesTheRunOfTheNamesTyped) {
+  const ListCase& c = GetParam();
+  const std::string listFile = folder / "list";
+  testing::WriteBytes(listFile, std::vector<std::uint8_t>(c.list.begin(), c.list.end()));
+  Args arguments = c.arguments;
+  for (std::string& argument : arguments) {
+    const std::size_t at = argument.find("LIST");
+    if (at != std::string::npos) argument.replace(at, 4, c.onStandardInput ? "-" : listFile);
+  }
+  EXPECT_EQ(Run(arguments, c.onStandardInput ? c.list : ""), 1);
+  EXPECT_EQ(err.str(), Skipped(c.sameAsTyped));
+  const std::string viaList = err.str();
+  Args typed = {"--"};
+  typed.insert(typed.end(), c.sameAsTyped.begin(), c.sameAsTyped.end());
+  EXPECT_EQ(Run(typed, ""), 1);
+  EXPECT_EQ(err.str(), viaList);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileListTest,
+    ::testing::Values(
+        ListCase{"Lines", "a.bmp\nb c.png\n", false, {"--files-from", "LIST"}, {"a.bmp", "b c.png"}},
+        ListCase{"LastLineWithoutNewline", "a.bmp\nb.png", true, {"--files-from=LIST"},
+                 {"a.bmp", "b.png"}},
+        ListCase{"BlankLinesIgnored", "\n\na.bmp\n\n\nb.png\n\n", false, {"--files-from", "LIST"},
+                 {"a.bmp", "b.png"}},
+        ListCase{"NothingInterpreted", " *.bmp\n'q.png'\n\"d.gif\"\n-x.jpg\n", true,
+                 {"--files-from", "LIST"}, {" *.bmp", "'q.png'", "\"d.gif\"", "-x.jpg"}},
+        ListCase{"NulSeparated", "a b.bmp\0line\nbreak.png\0\0c.gif\0"s, true,
+                 {"--null", "--files-from", "LIST"}, {"a b.bmp", "line\nbreak.png", "c.gif"}},
+        ListCase{"NullAfterTheList", "a.bmp\0b.png"s, false, {"--files-from", "LIST", "--null"},
+                 {"a.bmp", "b.png"}},
+        ListCase{"InOrderWithTypedNames", "l1.bmp\nl2.png\n", false,
+                 {"t1.bmp", "--files-from", "LIST", "t2.png", "--files-from", "LIST", "t3.gif"},
+                 {"t1.bmp", "l1.bmp", "l2.png", "t2.png", "l1.bmp", "l2.png", "t3.gif"}}),
+    [](const ::testing::TestParamInfo<ListCase>& test) { return std::string(test.param.name); });
+
+TEST_F(ListRunTest, AListThatCannotBeReadIsAUsageError) {
+  for (const std::string& list : {folder / "missing", folder.Path().string()}) {
+    EXPECT_EQ(Run({"a.bmp", "--files-from", list}, ""), 2);
+    EXPECT_EQ(err.str().rfind("crovanta-batch: cannot read the file list \"" + list + "\": ", 0), 0u)
+        << err.str();
+  }
+  EXPECT_EQ(Run({"--files-from"}, ""), 2);
+  EXPECT_EQ(Run({"--files-from", ""}, ""), 2);
+}
+
+TEST_F(ListRunTest, AnEmptyListIsNothingToDo) {
+  EXPECT_EQ(Run({"--files-from", "-"}, "\n\n"), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(Run({}, ""), 2);  // neither a list nor a file
+}
+
+}  // namespace
+}  // namespace crovanta
