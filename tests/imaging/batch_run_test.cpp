@@ -281,7 +281,6 @@ TEST_P(BatchRunTest, ResultThatCannotBeWrittenRaises) {
   EXPECT_THROW(Run({source}), ImageError);
 }
 
-<<<<<<< HEAD
 #ifndef _WIN32
 // The text of the error the run raises, or "" when it raises none.
 std::string RunError(const std::function<void()>& run) {
@@ -296,7 +295,7 @@ std::string RunError(const std::function<void()>& run) {
 // A folder the user may not write in: the error names why "new files" could
 // not be made there, not that it is missing. Run as a user without rights
 // (root writes anywhere), in a child process.
-TEST_F(BatchRunTest, ResultInAFolderWithoutRightsNamesWhyItsFolderIsMissing) {
+TEST_P(BatchRunTest, ResultInAFolderWithoutRightsNamesWhyItsFolderIsMissing) {
   const std::string source = Source("a.bmp", 3, 3);
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
                              fs::perms::group_read | fs::perms::group_exec |
@@ -316,10 +315,7 @@ TEST_F(BatchRunTest, ResultInAFolderWithoutRightsNamesWhyItsFolderIsMissing) {
 }
 #endif
 
-TEST_F(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
-=======
 TEST_P(BatchRunTest, ReplacesEarlierResultsAndWritesWhereAsked) {
->>>>>>> engine
   const std::string source = Source("a.bmp", 6, 6);
   testing::WriteBytes(folder / "new files/a.bmp", std::vector<std::uint8_t>(3000, 1));
   Run({source});
