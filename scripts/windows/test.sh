@@ -29,10 +29,12 @@ cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
 # The window tests find Qt's DLLs (and through them its plugins) and the C++
-# run-time DLLs on Wine's search path.
+# run-time DLLs on Wine's search path. The session has a virtual display: Wine
+# opens a new console (the console tests make one) only where it can show it;
+# the window tests still draw offscreen.
 export WINEPATH
 WINEPATH=$(qt_program_dll_folders "$qt")
-"$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
+"$here/wine.sh" desktop-session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
 echo "Windows build and its tests under Wine: OK"
 
 # The same batch on both systems gives the same files; the Linux build is the
