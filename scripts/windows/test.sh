@@ -46,7 +46,12 @@ if [ ! -x "$linux_batch" ]; then
 fi
 bash "$here/same-bytes-test.sh" "$linux_batch" "$build/src/cli/crovanta-batch.exe"
 
-# The download: made from this build, then unpacked and run in a fresh prefix.
-zip=$(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
+# The programs ask Windows for address-space randomisation and no-execute data.
+bash "$here/pe-flags-test.sh" "$build/src/cli/crovanta-batch.exe" "$build/src/app/crovanta.exe"
+
+# The downloads, made from this build: the zip unpacked and run, the installer
+# installed, upgraded over and uninstalled, each in a fresh prefix.
+{ read -r zip; read -r msi; } < <(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
 bash "$here/zip-test.sh" "$zip"
-echo "Windows download: $zip"
+bash "$here/installer-test.sh" "$msi"
+echo "Windows downloads: $zip $msi"
