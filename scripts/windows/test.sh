@@ -51,7 +51,9 @@ bash "$here/pe-flags-test.sh" "$build/src/cli/crovanta-batch.exe" "$build/src/ap
 
 # The downloads, made from this build: the zip unpacked and run, the installer
 # installed, upgraded over and uninstalled, each in a fresh prefix.
-{ read -r zip; read -r msi; } < <(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
+downloads=$(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
+zip=$(sed -n 1p <<<"$downloads")
+msi=$(sed -n 2p <<<"$downloads")
 bash "$here/zip-test.sh" "$zip"
 bash "$here/installer-test.sh" "$msi"
 echo "Windows downloads: $zip $msi"
