@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   clang ccache
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
+  msitools wixl xdotool
 )
 
 missing=()
