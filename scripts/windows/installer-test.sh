@@ -68,14 +68,23 @@ installed_entries() {
     echo "$(value_of "$key" DisplayVersion) $(value_of "$key" Publisher)"
   done
 }
-crovanta_windows() { xdotool search --name '^Crovanta$' 2>/dev/null | wc -l; }
-wait_for_windows() {
-  local count=$1 _
+crovanta_windows() { xdotool search --onlyvisible --name '^Crovanta$' 2>/dev/null | wc -l; }
+wait_for_window() {
+  local _
   for _ in $(seq 120); do
-    (($(crovanta_windows) >= count)) && return 0
+    (($(crovanta_windows) > 0)) && return 0
     sleep 0.5
   done
-  fail "no window \"Crovanta\" number $count within a minute"
+  fail "no window \"Crovanta\" within a minute"
+}
+close_crovanta() {
+  local _
+  wine taskkill /f /im crovanta.exe >/dev/null 2>&1 || true
+  for _ in $(seq 60); do
+    (($(crovanta_windows) == 0)) && return 0
+    sleep 0.5
+  done
+  fail "Crovanta's window stayed after taskkill"
 }
 
 registry_before=$(registry)
@@ -124,21 +133,21 @@ echo "Starting Crovanta from its Start menu entry"
 shortcut=$(find "$drive_c" -path '*/Start Menu/Programs/Crovanta.lnk' | head -n1)
 [ -n "$shortcut" ] || fail "no Start menu entry Crovanta"
 wine start /unix "$shortcut"
-wait_for_windows 1
+wait_for_window
 if [ -n "${SCREENSHOTS:-}" ]; then
   sleep 2  # the window's first painting
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$SCREENSHOTS/start-menu.png"
 fi
-wine taskkill /f /im crovanta.exe >/dev/null 2>&1 || true
+close_crovanta
 
 echo "Opening the photo with Crovanta as \"Open with\" does"
 wine start /ProgIDOpen Crovanta.Image "$picture"
-wait_for_windows 1
+wait_for_window
 sleep 2
 # The photo is listed when "Execute" writes its result. The button lies at
 # (200, 472) of the main window's client area, and Wine draws the frame
 # inside the X window: even borders left, right and below, the caption on top.
-window=$(xdotool search --name '^Crovanta$' | head -n1)
+window=$(xdotool search --onlyvisible --name '^Crovanta$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(((WIDTH - 400) / 2))
 top=$((HEIGHT - 500 - border))
@@ -148,7 +157,7 @@ for _ in $(seq 60); do
   sleep 0.5
 done
 [ -s "$work/pictures/new files/photo.bmp" ] || fail "the photo opened with Crovanta was not in its list"
-wine taskkill /f /im crovanta.exe >/dev/null 2>&1 || true
+close_crovanta
 
 echo "Uninstalling"
 wine msiexec /x "$(wine_path "$msi")" /qn
