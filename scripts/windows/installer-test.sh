@@ -25,7 +25,8 @@ fail() {
 }
 
 if [ "${1:-}" != --inside ]; then
-  ensure_packages msitools wixl xvfb xauth x11-utils x11-apps netpbm xdotool
+  ensure_packages msitools wixl xvfb xauth x11-utils xdotool
+  [ -z "${SCREENSHOTS:-}" ] || ensure_packages x11-apps netpbm
   unset WINEPATH  # only what the installer puts in place
   msi=$(realpath "$1")
   work=$(mktemp -d "${TMPDIR:-/tmp}/crovanta-installer-test.XXXXXX")
