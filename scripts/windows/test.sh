@@ -29,12 +29,14 @@ cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
 # The window tests find Qt's DLLs (and through them its plugins) and the C++
-# run-time DLLs on Wine's search path. The session has a virtual display: Wine
-# opens a new console (the console tests make one) only where it can show it;
-# the window tests still draw offscreen.
+# run-time DLLs on Wine's search path. The console tests make a console of
+# their own, which Wine opens only where it can show it: they get a prefix
+# with a virtual display.
 export WINEPATH
 WINEPATH=$(qt_program_dll_folders "$qt")
-"$here/wine.sh" desktop-session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
+console_tests='^ConsoleOutputTest\.'
+"$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure -E "$console_tests"
+"$here/wine.sh" desktop-session ctest --test-dir "$build" --output-on-failure -R "$console_tests"
 echo "Windows build and its tests under Wine: OK"
 
 # The same batch on both systems gives the same files; the Linux build is the
