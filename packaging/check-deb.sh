@@ -34,6 +34,10 @@ echo "files: as listed"
 # lintian ends with a failure on any error; warnings are shown, not fatal.
 lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "lintian: no errors"
+# The programs are built with the distribution's hardening: lintian notes none missing.
+hardening=$(lintian --display-info --tag-display-limit 0 "$deb" 2>/dev/null | grep 'hardening-' || true)
+[ -z "$hardening" ] || fail "lintian finds hardening missing: $hardening"
+echo "lintian: hardened"
 
 appstreamcli validate-tree --no-net "$root" || fail "the installed metadata does not fit together"
 

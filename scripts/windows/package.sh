@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the download for Windows: crovanta-<version>-windows-x64.zip with the
-# programs of a Windows build, the licence texts of everything linked into
-# them, and a short read-me. Prints the zip's path.
+# Makes the downloads for Windows from one folder: crovanta-<version>-windows-x64.zip
+# and the installer crovanta-<version>-x64.msi (installer.sh), each with the
+# programs of a Windows build, Crovanta's licence and those of everything
+# linked into them, and a short read-me. Prints the zip's path, then the
+# installer's.
 #
 #   package.sh BUILD_DIR OUT_DIR "PREFIX;PREFIX..."
 #
@@ -41,7 +43,10 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
 runtime_dlls | xargs -I{} cp {} "$root/"
 find "$root" \( -name '*.exe' -o -name '*.dll' \) -exec "$cross_prefix-strip" {} +
 
-# Each library's own licence texts, under its name without the version.
+# Crovanta's own licence, then each library's own licence texts, under its
+# name without the version.
+mkdir -p "$root/licenses/crovanta"
+cp "$windows_root/LICENSE" "$root/licenses/crovanta/LICENSE"
 for prefix in "${prefixes[@]}"; do
   library=$(basename "$prefix")
   library=${library%%-[0-9]*}
@@ -75,11 +80,14 @@ crovanta-batch.exe does the same from the command line, for scripts. For example
   crovanta-batch.exe --left 30 --right 40 --top 10 --bottom 20 --width 320 photo.bmp
 
 "crovanta-batch.exe --help" lists every option. The programs need nothing but
-Windows: unpack the folder anywhere and run them from it. The DLLs and the
+Windows: unpack the folder anywhere and run them from it, or install them
+with crovanta-$version-x64.msi instead (a Start menu entry, and Crovanta
+among the programs of "Open with" for the picture kinds it reads). The DLLs and the
 folders "platforms" and "styles" belong to crovanta.exe; keep them beside it.
 
-The folder "licenses" holds the licence texts of the libraries built into
-the programs and of those beside them: Qt (qt6-base, with the third-party
+Crovanta is published under the MIT licence (licenses/crovanta/LICENSE).
+The folder "licenses" also holds the licence texts of the libraries built
+into the programs and of those beside them: Qt (qt6-base, with the third-party
 code it contains), libjpeg-turbo, libpng, giflib, zlib and the MinGW-w64 and
 GCC run-time. Qt is used under the GNU LGPL version 3: its DLLs are built
 unchanged from Debian's source package qt6-base $qt_source_version and can
@@ -92,3 +100,4 @@ mkdir -p "$out"
 rm -f "$out/$name.zip"
 (cd "$stage" && zip -q -r -X "$out/$name.zip" "$name")
 echo "$out/$name.zip"
+bash "$here/installer.sh" "$root" "$out" "$version"

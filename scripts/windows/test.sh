@@ -25,10 +25,14 @@ cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
 # The window tests find Qt's DLLs (and through them its plugins) and the C++
-# run-time DLLs on Wine's search path.
+# run-time DLLs on Wine's search path. The console tests make a console of
+# their own, which Wine opens only where it can show it: they get a prefix
+# with a virtual display.
 export WINEPATH
 WINEPATH=$(qt_program_dll_folders "$qt")
-"$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure
+console_tests='^ConsoleOutputTest\.'
+"$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure -E "$console_tests"
+"$here/wine.sh" desktop-session ctest --test-dir "$build" --output-on-failure -R "$console_tests"
 echo "Windows build and its tests under Wine: OK"
 
 # The same batch on both systems gives the same files; the Linux build is the
@@ -40,7 +44,14 @@ if [ ! -x "$linux_batch" ]; then
 fi
 bash "$here/same-bytes-test.sh" "$linux_batch" "$build/src/cli/crovanta-batch.exe"
 
-# The download: made from this build, then unpacked and run in a fresh prefix.
-zip=$(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
+# The programs ask Windows for address-space randomisation and no-execute data.
+bash "$here/pe-flags-test.sh" "$build/src/cli/crovanta-batch.exe" "$build/src/app/crovanta.exe"
+
+# The downloads, made from this build: the zip unpacked and run, the installer
+# installed, upgraded over and uninstalled, each in a fresh prefix.
+downloads=$(bash "$here/package.sh" "$build" "$build/package" "$deps;$qt")
+zip=$(sed -n 1p <<<"$downloads")
+msi=$(sed -n 2p <<<"$downloads")
 bash "$here/zip-test.sh" "$zip"
-echo "Windows download: $zip"
+bash "$here/installer-test.sh" "$msi"
+echo "Windows downloads: $zip $msi"

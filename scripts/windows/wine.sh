@@ -36,7 +36,9 @@ wine_server=$(find_wine_tool wineserver)
 # no debug channels, no offers to install the .NET or HTML engines into the
 # new prefix.
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# Nor any menu entries or file associations made for the host desktop from
+# what is installed into the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEARCH=win64
 [ -n "${CROVANTA_WINE_DESKTOP:-}" ] || unset DISPLAY
 unset WAYLAND_DISPLAY
