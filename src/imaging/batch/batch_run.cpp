@@ -95,11 +95,9 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
   if (outputName && !IsSameFile(*outputName, entry)) {
-    StreamOptions streaming;
-    streaming.overlapDecoding = options.overlapDecoding;
     prepared.result = StreamResult(entry, *outputName,
                                    EntryOfFormat(*ResultFormatFor(entry, options)).writeRows,
-                                   settings, streaming);
+                                   settings, options.streaming);
     if (prepared.result) {
       prepared.outcome = PreparedEntry::Outcome::Ready;
       return prepared;

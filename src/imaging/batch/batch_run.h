@@ -12,6 +12,7 @@
 #include "imaging/file_kinds.h"
 #include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
+#include "imaging/batch/streamed_result.h"
 #include "imaging/settings_source.h"
 
 namespace crovanta {
@@ -21,8 +22,9 @@ struct BatchOptions {
   std::optional<ResultFormat> format;
   // Written into instead of "new files" beside each source.
   std::optional<std::string> outputFolder;
-  // Decode a picture on a second thread while its rows are scaled and written.
-  bool overlapDecoding = true;
+  // How a picture's rows stream from source to result: among others, whether
+  // a second thread decodes while the rows before are scaled and written.
+  StreamOptions streaming = {};
 };
 
 // The output folder of an entry: its directory part followed by "new files"
