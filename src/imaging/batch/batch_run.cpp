@@ -62,7 +62,7 @@ std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
 
 EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
-  const std::string_view kind = FileKind(entry);
+  const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
   if (!table) return plan;
   plan.format = options.format.value_or(table->resultFormat);
