@@ -98,7 +98,7 @@ class Driver {
   void StartWorkers() {
     const std::size_t wanted = std::min<std::size_t>(options_.workers, entries_.size());
     // Both cores on one picture only when the files do not already share them.
-    if (wanted > 1) options_.batch.overlapDecoding = false;
+    if (wanted > 1) options_.batch.streaming.overlapDecoding = false;
     if (wanted <= 1) return;
     for (std::size_t i = 0; i < wanted; ++i) {
       try {

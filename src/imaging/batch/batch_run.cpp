@@ -18,13 +18,6 @@
 namespace crovanta {
 namespace {
 
-// The format a source's kind is written in when the options choose none.
-std::optional<ResultFormat> TableFormat(std::string_view kind) {
-  const FileKindEntry* entry = FileKindFor(kind);
-  if (!entry) return std::nullopt;
-  return entry->resultFormat;
-}
-
 std::string_view ExtensionOf(ResultFormat format) { return EntryOfFormat(format).extensions.front(); }
 
 // A JPEG result always gets the lower-case ".jpg"; a BMP or PNG source written
@@ -94,20 +87,27 @@ std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
   return std::string(directory) + "new files" + SeparatorUsedIn(directory);
 }
 
-std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options) {
-  const std::optional<ResultFormat> table = TableFormat(FileKind(entry));
-  if (!table) return std::nullopt;
-  return options.format.value_or(*table);
+EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
+  EntryPlan plan;
+  const std::string kind = FileKind(entry);
+  const FileKindEntry* table = FileKindFor(kind);
+  if (!table) return plan;
+  plan.format = options.format.value_or(table->resultFormat);
+  std::string_view fileName = entry.substr(FileNameStart(entry));
+  std::string name = OutputFolder(entry, options);
+  if (KeepsItsName(table->resultFormat, *plan.format)) {
+    name += fileName;
+  } else {
+    fileName.remove_suffix(kind.size());
+    name.append(fileName).append(ExtensionOf(*plan.format));
+  }
+  plan.replacesItsSource = IsSameFile(name, std::string(entry));
+  plan.outputName = std::move(name);
+  return plan;
 }
 
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
-  const std::optional<ResultFormat> written = ResultFormatFor(entry, options);
-  if (!written) return std::nullopt;
-  std::string_view fileName = entry.substr(FileNameStart(entry));
-  std::string name = OutputFolder(entry, options);
-  if (KeepsItsName(*TableFormat(FileKind(entry)), *written)) return name += fileName;
-  fileName.remove_suffix(FileKind(entry).size());
-  return name.append(fileName).append(ExtensionOf(*written));
+  return PlanEntry(entry, options).outputName;
 }
 
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
@@ -118,16 +118,13 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     prepared.outcome = PreparedEntry::Outcome::Skipped;
     return prepared;
   }
-  const std::optional<std::string> outputName = OutputName(entry, options);
+  const EntryPlan plan = PlanEntry(entry, options);
   const ExifOrientation orientation = SourceOrientation(entry, options);
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
-  if (outputName && orientation == ExifOrientation::Upright && !IsSameFile(*outputName, entry)) {
-    StreamOptions streaming;
-    streaming.overlapDecoding = options.overlapDecoding;
-    prepared.result = StreamResult(entry, *outputName,
-                                   EntryOfFormat(*ResultFormatFor(entry, options)).writeRows,
-                                   settings, streaming);
+  if (plan.outputName && orientation == ExifOrientation::Upright && !plan.replacesItsSource) {
+    prepared.result = StreamResult(entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
+                                   settings, options.streaming);
     if (prepared.result) {
       prepared.outcome = PreparedEntry::Outcome::Ready;
       return prepared;
@@ -137,12 +134,14 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // the other workers' until this entry's result is written.
   const SharedReadBudget wholePictureRead;
   WorkBitmap bitmap;
-  if (!CutAndFitUpright(entry, orientation, bitmap, settings, notifier) || !outputName) return prepared;
-  if (IsSameFile(*outputName, entry)) {
+  if (!CutAndFitUpright(entry, orientation, bitmap, settings, notifier) || !plan.outputName) {
+    return prepared;
+  }
+  if (plan.replacesItsSource) {
     notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
     return prepared;
   }
-  prepared.result = WriteWholePicture(bitmap, *ResultFormatFor(entry, options), *outputName);
+  prepared.result = WriteWholePicture(bitmap, *plan.format, *plan.outputName);
   prepared.outcome = PreparedEntry::Outcome::Ready;
   return prepared;
 }

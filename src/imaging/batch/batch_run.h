@@ -12,6 +12,7 @@
 #include "imaging/file_kinds.h"
 #include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
+#include "imaging/batch/streamed_result.h"
 #include "imaging/settings_source.h"
 
 namespace crovanta {
@@ -21,8 +22,9 @@ struct BatchOptions {
   std::optional<ResultFormat> format;
   // Written into instead of "new files" beside each source.
   std::optional<std::string> outputFolder;
-  // Decode a picture on a second thread while its rows are scaled and written.
-  bool overlapDecoding = true;
+  // How a picture's rows stream from source to result: among others, whether
+  // a second thread decodes while the rows before are scaled and written.
+  StreamOptions streaming = {};
   // Turn a JPEG source upright by its Exif orientation before the cut.
   bool autoOrient = false;
 };
@@ -30,9 +32,16 @@ struct BatchOptions {
 // The output folder of an entry: its directory part followed by "new files"
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
-// The writer an entry gets: by its kind, or the options' format; nothing for
-// a kind outside the table.
-std::optional<ResultFormat> ResultFormatFor(std::string_view entry, const BatchOptions& options = {});
+// What an entry's work comes to, decided from its name before a byte of it
+// is read: the format written (by its kind, or the options' format; nothing
+// for a kind outside the table), the result's path, and whether that path is
+// the source itself (only a chosen output folder can lead there).
+struct EntryPlan {
+  std::optional<ResultFormat> format;
+  std::optional<std::string> outputName;
+  bool replacesItsSource = false;
+};
+EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options = {});
 // The result's path, or nothing for a kind that no writer takes.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options = {});
 
