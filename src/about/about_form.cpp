@@ -210,11 +210,14 @@ void TAboutForm::CentreOnScreen() {
 // The second press of a double-click arrives as a double-click event, not as
 // a press, so a double-click is one click.
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == BalvornLabel) {
+  const bool leftButtonEvent =
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+      static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+  if (watched == BalvornLabel && leftButtonEvent) {
     const auto* mouse = static_cast<const QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonPress) {
       balvornLabelPressed_ = true;
-    } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+    } else {
       const bool clicked = std::exchange(balvornLabelPressed_, false) &&
                            BalvornLabel->rect().contains(mouse->position().toPoint());
       if (clicked) crovanta::RunGuarded(this, [this] { BalvornLabelClick(); });
