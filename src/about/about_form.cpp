@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
@@ -29,7 +32,7 @@ using crovanta::platform::ClientRect;
 using crovanta::platform::FrameMargins;
 
 constexpr QSize kClientSize(400, 170);
-// The band along the top, between the glass frame's side margins, that is blurred.
+// The height of the blurred band along the top.
 constexpr int kBlurBandHeight = 50;
 constexpr QColor kFallbackBackground(240, 240, 240);
 // The gradient's peak (241, 240, 239) and base (172, 167, 162), the base being
@@ -150,25 +153,34 @@ void TAboutForm::FormCreate() {
 }
 
 // The glass look where the desktop can blur behind the window, the flat light
-// look where it cannot; the gradient either way.
+// look where it cannot; the gradient either way. A desktop that answers the
+// blur request but leaves the window's frame to the window system (Wine, a
+// desktop without composition) would show black where the glass should be,
+// with the dark labels on it unreadable, so it gets the light look too.
 void TAboutForm::FormShow() {
   namespace platform = crovanta::platform;
-  const ClientRect blurBand{GlassFrame.Margins.left, 0, width() - GlassFrame.Margins.right,
-                            kBlurBandHeight};
+  const QRect band = BlurBand();
+  const ClientRect blurRegion{band.left(), band.top(), band.right() + 1, band.bottom() + 1};
   const std::int32_t result =
-      EnableBlurBehind(winId(), true, blurBand, false,
+      EnableBlurBehind(winId(), true, blurRegion, false,
                        platform::kBlurBehindEnable | platform::kBlurBehindRegion);
-  if (result == platform::kBlurBehindUnavailable) {
+  // A service that answers with an error of its own still gets the glass frame.
+  if (result != platform::kBlurBehindUnavailable && platform::Composition().DrawsFrame(winId())) {
+    SetGlassFrameEnabled(true);
+  } else {
     QPalette light = palette();
     light.setColor(QPalette::Window, kFallbackBackground);
     setPalette(light);
     SetGlassFrameEnabled(false);
     GoldPanel->hide();
-  } else {
-    // A service that answers with an error of its own still gets the glass frame.
-    SetGlassFrameEnabled(true);
   }
   crovanta::PaintGradient(kGradientPeak, kGradientBase, BakImage);
+}
+
+// The band along the top, between the glass frame's side margins, that is blurred.
+QRect TAboutForm::BlurBand() const {
+  return QRect(QPoint(GlassFrame.Margins.left, 0),
+               QPoint(width() - GlassFrame.Margins.right - 1, kBlurBandHeight - 1));
 }
 
 void TAboutForm::SetGlassFrameEnabled(bool enabled) {
@@ -195,6 +207,22 @@ void TAboutForm::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   CentreOnScreen();
   crovanta::RunGuarded(this, [this] { FormShow(); });
+}
+
+// In the glass look the window manager draws its glass wherever the window's
+// pixels are fully transparent, within the glass frame's margins and the
+// blurred band: those are cleared after the background is painted, and the
+// controls on them draw over the glass.
+void TAboutForm::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (!GlassFrame.Enabled) return;
+  const FrameMargins& margins = GlassFrame.Margins;
+  const QRect inside =
+      rect().marginsRemoved(QMargins(margins.left, margins.top, margins.right, margins.bottom));
+  const QRegion glass = QRegion(rect()).subtracted(inside).united(BlurBand());
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& area : glass.intersected(event->region())) painter.fillRect(area, Qt::transparent);
 }
 
 // The whole window, frame included, in the middle of the screen's free area.

@@ -2,8 +2,9 @@
 // TAboutForm: the About window. It shows the product's name, version and build,
 // two information lines over a cosine gradient, the product icon, the maker's
 // logo and address, and links to the maker's home, donation and contact pages.
-// Where the desktop offers blur-behind it takes a glass frame, elsewhere a flat,
-// light look. The controls come from about_form.ui and are public members.
+// Where the desktop offers blur-behind and draws the window's frame itself, it
+// takes a glass frame, elsewhere a flat, light look. The controls come from
+// about_form.ui and are public members.
 #include <QDialog>
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,8 @@ class TAboutForm : public QDialog {
   QLabel* BalvornLabel = nullptr;
   QToolButton* DonateBt = nullptr;
 
-  // The glass frame: off until FormShow finds the blur-behind service.
+  // The glass frame: off until FormShow finds the blur-behind service and a
+  // desktop that draws it.
   struct GlassFrameSettings {
     bool Enabled = false;
     crovanta::platform::FrameMargins Margins{50, 0, 50, 25};
@@ -54,6 +56,7 @@ class TAboutForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -62,6 +65,7 @@ class TAboutForm : public QDialog {
   void SetGlassFrameEnabled(bool enabled);
   void ConnectHandlers();
   void CentreOnScreen();
+  QRect BlurBand() const;
 
   std::unique_ptr<Ui::TAboutForm> ui_;
   bool balvornLabelPressed_ = false;  // a press on the maker's address waits for its release

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop window manager's composition services that the About window asks
-// for: blur behind the window and the glass frame reaching into its client area.
-// Windows loads them from "dwmapi.dll" at each call; Linux has no such service,
-// so blur-behind answers -1 there and the glass frame does nothing. The windows
+// for: blur behind the window, the glass frame reaching into its client area,
+// and whether the desktop draws the window's frame at all. Windows loads them
+// from "dwmapi.dll" at each call; Linux has no such service, so blur-behind
+// answers -1 there, the glass frame does nothing and no frame is drawn. The windows
 // reach them only through Composition(), so tests can install a stand-in.
 #include <cstdint>
 
@@ -47,6 +48,11 @@ class WindowComposition {
   // Extends the glass frame into the client area by `margins`; all zero takes
   // it back to the border. Failures are silent.
   virtual void ExtendFrameIntoClientArea(NativeWindow window, const FrameMargins& margins) = 0;
+  // Whether the desktop window manager itself draws `window`'s frame, and so
+  // draws it through the parts of the client area that the window leaves fully
+  // transparent. False where the window system draws the frame instead (a
+  // desktop without composition, Wine): there a transparent part stays black.
+  virtual bool DrawsFrame(NativeWindow window) = 0;
 };
 
 // The services in use: the system's unless a stand-in is installed.

@@ -12,6 +12,7 @@ class NoComposition final : public WindowComposition {
     return kBlurBehindUnavailable;
   }
   void ExtendFrameIntoClientArea(NativeWindow, const FrameMargins&) override {}
+  bool DrawsFrame(NativeWindow) override { return false; }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using EnableBlurBehindCall = HRESULT(WINAPI*)(HWND, const DWM_BLURBEHIND*);
 using ExtendFrameCall = HRESULT(WINAPI*)(HWND, const MARGINS*);
+using GetWindowAttributeCall = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
 
 // Loads the library, looks up `functionName` and hands it to `call`; nullopt
 // when the library or the function is missing. The library is released after
@@ -89,6 +90,19 @@ class DwmComposition final : public WindowComposition {
           frame.cyBottomHeight = margins.bottom;
           return extendFrame(ToHandle(window), &frame);
         });
+  }
+
+  // The window manager's own answer for this window; a service that cannot
+  // say (Wine answers "not implemented") draws no frame of its own.
+  bool DrawsFrame(NativeWindow window) override {
+    const std::optional<bool> drawn = CallDwmFunction<GetWindowAttributeCall>(
+        "DwmGetWindowAttribute", [&](GetWindowAttributeCall getAttribute) {
+          BOOL rendersFrame = FALSE;
+          const HRESULT result = getAttribute(ToHandle(window), DWMWA_NCRENDERING_ENABLED,
+                                              &rendersFrame, sizeof rendersFrame);
+          return SUCCEEDED(result) && rendersFrame != FALSE;
+        });
+    return drawn.value_or(false);
   }
 };
 

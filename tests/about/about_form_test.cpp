@@ -31,9 +31,10 @@ class AboutFormTest : public ::testing::Test {
   void SetUp() override { TestApplication(); }
   void TearDown() override { delete form; }
 
-  // Shows a new window while the window manager answers blur-behind with `blurResult`.
-  void Show(std::int32_t blurResult) {
-    composition.emplace(blurResult);
+  // Shows a new window while the window manager answers blur-behind with
+  // `blurResult` and draws window frames itself or not.
+  void Show(std::int32_t blurResult, bool drawsFrame = true) {
+    composition.emplace(blurResult, drawsFrame);
     form = new TAboutForm(nullptr);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
@@ -171,15 +172,30 @@ TEST_F(AboutFormTest, PicturesAreInPlaceWithTheirTransparency) {
   EXPECT_EQ(normal.pixelColor(0, 15).alpha(), 0);
 }
 
-TEST_F(AboutFormTest, WithoutBlurBehindTheWindowIsFlatAndLight) {
-  Show(platform::kBlurBehindUnavailable);
-  EXPECT_EQ(form->palette().color(QPalette::Window), kFallbackColour);
-  EXPECT_FALSE(form->GlassFrame.Enabled);
-  EXPECT_FALSE(form->GoldPanel->isVisible());
-  ASSERT_EQ(composition->frameExtensions.size(), 1u);
-  EXPECT_EQ(composition->frameExtensions[0], platform::FrameMargins{});
-  EXPECT_FALSE(form->ProdNameLabel->graphicsEffect()->isEnabled());
-  EXPECT_EQ(form->BakImage->pixmap().toImage().pixelColor(0, 0), QColor(241, 240, 239));
+// No blur-behind service, or one that answers while the window system, not the
+// window manager, draws the frame (glass cleared there would stay black).
+TEST_F(AboutFormTest, WhereNoGlassCanBeDrawnTheWindowIsFlatAndLight) {
+  const struct {
+    const char* name;
+    std::int32_t blurResult;
+    bool drawsFrame;
+  } cases[] = {
+      {"no blur-behind service", platform::kBlurBehindUnavailable, true},
+      {"frame drawn by the window system", 0, false},
+  };
+  for (const auto& situation : cases) {
+    SCOPED_TRACE(situation.name);
+    Show(situation.blurResult, situation.drawsFrame);
+    EXPECT_EQ(form->palette().color(QPalette::Window), kFallbackColour);
+    EXPECT_FALSE(form->GlassFrame.Enabled);
+    EXPECT_FALSE(form->GoldPanel->isVisible());
+    ASSERT_EQ(composition->frameExtensions.size(), 1u);
+    EXPECT_EQ(composition->frameExtensions[0], platform::FrameMargins{});
+    EXPECT_FALSE(form->ProdNameLabel->graphicsEffect()->isEnabled());
+    EXPECT_EQ(form->BakImage->pixmap().toImage().pixelColor(0, 0), QColor(241, 240, 239));
+    ASSERT_EQ(composition->blurRequests.size(), 1u);
+    delete form;
+  }
 }
 
 // Success or an error of the service itself: the glass frame goes on either way.
@@ -200,8 +216,46 @@ TEST_F(AboutFormTest, WithBlurBehindTheGlassFrameIsOnWhateverTheServiceAnswers) 
   }
 }
 
+// What the window paints reaches the window manager with its alpha: in the
+// glass look the glass frame's margins and the blurred band along the top are
+// left fully transparent, so the desktop draws its glass there; the controls
+// on them and the rest of the window stay opaque. The light look is opaque
+// throughout.
+TEST_F(AboutFormTest, OnlyTheGlassLookLeavesTheGlassAreasToTheDesktop) {
+  const QColor glass = Qt::transparent;
+  const struct {
+    const char* name;
+    QPoint at;
+    QColor inGlassLook;
+    QColor inLightLook;
+  } places[] = {
+      {"left margin", {30, 5}, glass, kFallbackColour},
+      {"band along the top", {100, 3}, glass, kFallbackColour},
+      {"right margin", {352, 55}, glass, kFallbackColour},
+      {"bottom margin", {147, 160}, glass, kFallbackColour},
+      {"window between the glass", {145, 55}, kWindowColour, kFallbackColour},
+      {"GoldPanel on the left margin", {5, 80}, QColor(45, 22, 0), kFallbackColour},
+      {"BakPanel on the right margin", {375, 62}, QColor(172, 167, 162), QColor(172, 167, 162)},
+  };
+  for (const bool glassLook : {true, false}) {
+    SCOPED_TRACE(glassLook ? "glass look" : "light look");
+    Show(glassLook ? 0 : platform::kBlurBehindUnavailable);
+    ASSERT_EQ(form->GlassFrame.Enabled, glassLook);
+    QImage painted(form->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::magenta);
+    form->render(&painted);
+    for (const auto& place : places) {
+      SCOPED_TRACE(place.name);
+      const QColor expected = glassLook ? place.inGlassLook : place.inLightLook;
+      EXPECT_EQ(painted.pixelColor(place.at).name(QColor::HexArgb), expected.name(QColor::HexArgb));
+    }
+    delete form;
+  }
+}
+
 // No stand-in: the system's own service answers (dwmapi.dll on Windows, none on
-// Linux), and its answer to the same request decides the look.
+// Linux); its answer to the same request, and whether it draws the window's
+// frame, decide the look.
 TEST_F(AboutFormTest, TheSystemsBlurBehindAnswerDecidesTheLook) {
   form = new TAboutForm(nullptr);
   form->show();
@@ -209,8 +263,9 @@ TEST_F(AboutFormTest, TheSystemsBlurBehindAnswerDecidesTheLook) {
   const std::int32_t answer = platform::SystemComposition().EnableBlurBehind(
       form->winId(), true, {50, 0, 350, 50}, false,
       platform::kBlurBehindEnable | platform::kBlurBehindRegion);
-  SCOPED_TRACE(answer);
-  const bool glass = answer != platform::kBlurBehindUnavailable;
+  const bool drawsFrame = platform::SystemComposition().DrawsFrame(form->winId());
+  SCOPED_TRACE(::testing::Message() << "answer " << answer << ", frame drawn " << drawsFrame);
+  const bool glass = answer != platform::kBlurBehindUnavailable && drawsFrame;
   EXPECT_EQ(form->GlassFrame.Enabled, glass);
   EXPECT_EQ(form->GoldPanel->isVisible(), glass);
   EXPECT_EQ(form->palette().color(QPalette::Window), glass ? kWindowColour : kFallbackColour);

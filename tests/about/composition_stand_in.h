@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the desktop window manager: it answers blur-behind requests
-// with a chosen result (-1: no service) and records what it was asked.
+// with a chosen result (-1: no service), draws window frames or not as chosen,
+// and records what it was asked.
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct BlurRequest {
 
 class CompositionStandIn : public platform::WindowComposition {
  public:
-  explicit CompositionStandIn(std::int32_t blurResult) : blurResult_(blurResult), installed_(*this) {}
+  explicit CompositionStandIn(std::int32_t blurResult, bool drawsFrame = true)
+      : blurResult_(blurResult), drawsFrame_(drawsFrame), installed_(*this) {}
 
   std::int32_t EnableBlurBehind(platform::NativeWindow window, bool enable,
                                 const platform::ClientRect& region, bool transitionOnMaximized,
@@ -29,12 +31,14 @@ class CompositionStandIn : public platform::WindowComposition {
   void ExtendFrameIntoClientArea(platform::NativeWindow, const platform::FrameMargins& margins) override {
     frameExtensions.push_back(margins);
   }
+  bool DrawsFrame(platform::NativeWindow) override { return drawsFrame_; }
 
   std::vector<BlurRequest> blurRequests;
   std::vector<platform::FrameMargins> frameExtensions;
 
  private:
   std::int32_t blurResult_;
+  bool drawsFrame_;
   platform::ScopedComposition installed_;
 };
 

@@ -21,6 +21,8 @@ TEST(WindowComposition, BlurBehindAnswersAsTheSystemHasTheService) {
 #endif
   // The glass frame's failures are silent.
   SystemComposition().ExtendFrameIntoClientArea(NativeWindow{0}, FrameMargins{50, 0, 50, 25});
+  // The window manager draws no frame for a window that does not exist.
+  EXPECT_FALSE(SystemComposition().DrawsFrame(NativeWindow{0}));
 }
 
 }  // namespace
