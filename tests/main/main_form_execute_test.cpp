@@ -211,6 +211,19 @@ QStringList FilesUnder(const std::filesystem::path& root) {
   return files;
 }
 
+// The results in place: a result a worker finished ahead of its turn is
+// nameless on Linux, but where the system has no nameless files it waits under
+// the worker's temporary name (".crovanta-<process>-<number>.part") meanwhile.
+QStringList ResultsUnder(const std::filesystem::path& root) {
+  QStringList files = FilesUnder(root);
+#ifdef _WIN32
+  files.removeIf([](const QString& name) {
+    return name.startsWith(".crovanta-") && name.endsWith(".part");
+  });
+#endif
+  return files;
+}
+
 class MixedListTest : public ExecuteTest {
  protected:
   // Every kind of entry the run treats apart, and a damaged file that stops it
@@ -247,7 +260,7 @@ class MixedListTest : public ExecuteTest {
     MixedRun run;
     const QString prefix = QtPath(place.Path() / "");
     desktop.onBox = [&] {
-      run.filesAtBoxes.push_back(FilesUnder(place.Path() / "new files"));
+      run.filesAtBoxes.push_back(ResultsUnder(place.Path() / "new files"));
     };
     Execute();
     for (const QString& text : desktop.messages + desktop.errors) run.boxes << QString(text).replace(prefix, "");
