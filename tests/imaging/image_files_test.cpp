@@ -10,6 +10,12 @@
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 #endif
 
 // The address sanitiser's allocator aborts rather than fail an allocation.
@@ -96,8 +102,15 @@ class AddressSpaceCap {
   rlimit saved_{};
 };
 
-TEST_F(LoadImageFileTest, FileTooLargeForMemoryIsAClearError) {
-  for (const char* name : {"huge.png", "huge.jpg", "huge.gif"}) {
+// A file larger than memory is read in pieces, never held whole: a huge
+// damaged file gets its reader's own message.
+TEST_F(LoadImageFileTest, FileLargerThanMemoryIsReadInPiecesAndRefusedByItsReader) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"huge.png", "Not enough memory to read \"" + folder / "huge.png" + "\""},
+      {"huge.jpg", "JPEG error #" + std::to_string(JERR_NO_SOI)},
+      {"huge.gif", "Not enough memory to read \"" + folder / "huge.gif" + "\""},
+  };
+  for (const auto& [name, expected] : cases) {
     // Sparse: it takes no room on the disk.
     testing::WriteBytes(folder / name, {});
     std::filesystem::resize_file(folder / name, std::uintmax_t{4} << 30);
@@ -110,7 +123,7 @@ TEST_F(LoadImageFileTest, FileTooLargeForMemoryIsAClearError) {
         text = error.what();
       }
     }
-    EXPECT_EQ(text, "Not enough memory to read \"" + folder / name + "\"") << name;
+    EXPECT_EQ(text, expected) << name;
     EXPECT_TRUE(bitmap.IsEmpty());
   }
 }

@@ -13,7 +13,6 @@
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/jpeg_read_limits.h"
 #include "imaging/formats/row_source.h"
-#include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 #include "imaging/formats/read_budget.h"
@@ -80,15 +79,8 @@ void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   plan.decoderBytes = JpegDecoderBytes(cinfo);
 }
 
-// The trapped functions hold nothing with a destructor: libjpeg's errors leave
-// them through longjmp.
-bool ReadHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
-                       const std::vector<std::uint8_t>& bytes, JpegPlan& plan) {
-  if (setjmp(trap.jump)) return false;
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  ReadHeaderAndPlan(cinfo, plan);
-  return true;
-}
+// The trapped functions below hold nothing with a destructor: libjpeg's errors
+// leave them through longjmp.
 
 // Spreads a row of grey indices over the row's pixels, backwards, so each
 // index is read before its pixel covers it.
@@ -183,12 +175,13 @@ void ApplyReadBudget(JpegDecompressor& decoder, const JpegPlan& plan) {
   LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
 }
 
-// libjpeg's input from a SourceStream, in pieces; at the end of the file it
-// inserts an end marker with the warning that a memory source gives, so a
-// file decodes the same from either.
+// libjpeg's input from a SourceStream, in pieces, so a file of any length costs
+// one buffer; a file that ends early gets an end marker, with the library's
+// usual warning, so what was decoded up to there stays.
 struct StreamInput {
   jpeg_source_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the input
   SourceStream* stream = nullptr;
+  bool anyBytes = false;
   JOCTET buffer[65536] = {};
 };
 
@@ -198,6 +191,9 @@ void TermStreamInput(j_decompress_ptr) {}
 boolean FillStreamInput(j_decompress_ptr cinfo) {
   auto* input = reinterpret_cast<StreamInput*>(cinfo->src);
   std::size_t count = input->stream->Read(input->buffer, sizeof input->buffer);
+  // An empty file is no picture at all, not one cut short.
+  if (count == 0 && !input->anyBytes) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  input->anyBytes = true;
   if (count == 0) {
     WARNMS(cinfo, JWRN_JPEG_EOF);
     input->buffer[0] = 0xFF;
@@ -238,51 +234,73 @@ PixelFormat RowFormat(JpegRowLayout layout) {
   return layout == JpegRowLayout::Bgr ? PixelFormat::Bgr24 : PixelFormat::Device32;
 }
 
+// One decoder on one file, its header read and the read budget applied: what
+// both the whole-picture read and the row source start from.
+struct OpenedJpeg {
+  std::unique_ptr<SourceStream> stream;
+  std::unique_ptr<StreamInput> input;
+  std::unique_ptr<JpegDecompressor> decoder;
+  JpegPlan plan;
+  std::array<std::uint8_t, 256> greyLevels{};
+
+  void StartDecoding() {
+    if (!StartDecodingTrapped(decoder->Info(), decoder->Trap(), plan, greyLevels)) {
+      ThrowJpegError(decoder->Trap());
+    }
+  }
+  // Decodes up to kRowsPerCall rows into target; how many came.
+  int ReadRows(const RowTarget& target, int count) {
+    int read = 0;
+    if (!ReadRowsTrapped(decoder->Info(), decoder->Trap(), target, count, read)) {
+      ThrowJpegError(decoder->Trap());
+    }
+    FinishRows(plan, greyLevels, target, 0, read);
+    return read;
+  }
+};
+
+OpenedJpeg OpenJpeg(const std::string& path) {
+  OpenedJpeg jpeg;
+  jpeg.stream = std::make_unique<SourceStream>(path);
+  jpeg.input = std::make_unique<StreamInput>();
+  jpeg.input->stream = jpeg.stream.get();
+  jpeg.decoder = std::make_unique<JpegDecompressor>();
+  if (!ReadStreamHeaderTrapped(jpeg.decoder->Info(), jpeg.decoder->Trap(), *jpeg.input,
+                               jpeg.plan)) {
+    ThrowJpegError(jpeg.decoder->Trap());
+  }
+  // The same budget for both ways of reading, so they accept and refuse the same files.
+  ApplyReadBudget(*jpeg.decoder, jpeg.plan);
+  return jpeg;
+}
+
 class JpegRowSource final : public RowSource {
  public:
-  JpegRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<StreamInput> input,
-                std::unique_ptr<JpegDecompressor> decoder, const JpegPlan& plan)
-      : RowSource(plan.width, plan.height, RowFormat(plan.layout)),
-        stream_(std::move(stream)),
-        input_(std::move(input)),
-        decoder_(std::move(decoder)),
-        plan_(plan) {}
+  explicit JpegRowSource(OpenedJpeg jpeg)
+      : RowSource(jpeg.plan.width, jpeg.plan.height, RowFormat(jpeg.plan.layout)),
+        jpeg_(std::move(jpeg)) {}
 
-  std::size_t RowBufferBytes() const override { return std::size_t(plan_.width) * 4; }
+  std::size_t RowBufferBytes() const override { return std::size_t(jpeg_.plan.width) * 4; }
 
   void ReadRow(std::uint8_t* row) override {
     if (!started_) {
       started_ = true;
-      if (!StartDecodingTrapped(decoder_->Info(), decoder_->Trap(), plan_, greyLevels_)) {
-        ThrowJpegError(decoder_->Trap());
-      }
+      jpeg_.StartDecoding();
     }
-    int read = 0;
-    if (!ReadRowsTrapped(decoder_->Info(), decoder_->Trap(), RowTarget{row, 0}, 1, read)) {
-      ThrowJpegError(decoder_->Trap());
-    }
-    FinishRows(plan_, greyLevels_, RowTarget{row, 0}, 0, read);
+    jpeg_.ReadRows(RowTarget{row, 0}, 1);
   }
 
  private:
-  std::unique_ptr<SourceStream> stream_;
-  std::unique_ptr<StreamInput> input_;
-  std::unique_ptr<JpegDecompressor> decoder_;
-  JpegPlan plan_;
+  OpenedJpeg jpeg_;
   bool started_ = false;
-  std::array<std::uint8_t, 256> greyLevels_{};
 };
 
 }  // namespace
 
+// The row source drained into the bitmap, many rows a call.
 void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
-  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
-  JpegDecompressor decoder;
-  JpegPlan plan;
-  if (!ReadHeaderTrapped(decoder.Info(), decoder.Trap(), bytes, plan)) {
-    ThrowJpegError(decoder.Trap());
-  }
-  ApplyReadBudget(decoder, plan);
+  OpenedJpeg jpeg = OpenJpeg(path);
+  const JpegPlan& plan = jpeg.plan;
   // The decoder writes every pixel, so no white fill is needed first. Colour
   // pictures are read at 24 bits, what the scaler reads fastest, with room to
   // become the device format in place when a result of the same size needs it.
@@ -293,37 +311,19 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   } else {
     picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
-  std::array<std::uint8_t, 256> greyLevels{};
-  if (!StartDecodingTrapped(decoder.Info(), decoder.Trap(), plan, greyLevels)) {
-    ThrowJpegError(decoder.Trap());
-  }
-  while (decoder.Info().output_scanline < decoder.Info().output_height) {
-    const int first = static_cast<int>(decoder.Info().output_scanline);
-    const RowTarget target{picture.ScanLine(first), picture.RowStride()};
-    int read = 0;
-    if (!ReadRowsTrapped(decoder.Info(), decoder.Trap(), target,
-                         std::min(kRowsPerCall, plan.height - first), read)) {
-      ThrowJpegError(decoder.Trap());
-    }
-    FinishRows(plan, greyLevels, target, 0, read);
+  jpeg.StartDecoding();
+  const jpeg_decompress_struct& info = jpeg.decoder->Info();
+  while (info.output_scanline < info.output_height) {
+    const int first = static_cast<int>(info.output_scanline);
+    jpeg.ReadRows(RowTarget{picture.ScanLine(first), picture.RowStride()},
+                  std::min(kRowsPerCall, plan.height - first));
   }
   // The trailer after the last row is not read: the picture is complete.
   bitmap = std::move(picture);
 }
 
 std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
-  auto stream = std::make_unique<SourceStream>(path);
-  auto input = std::make_unique<StreamInput>();
-  input->stream = stream.get();
-  auto decoder = std::make_unique<JpegDecompressor>();
-  JpegPlan plan;
-  if (!ReadStreamHeaderTrapped(decoder->Info(), decoder->Trap(), *input, plan)) {
-    ThrowJpegError(decoder->Trap());
-  }
-  // The same budget as a whole read, so both paths accept and refuse the same files.
-  ApplyReadBudget(*decoder, plan);
-  return std::make_unique<JpegRowSource>(std::move(stream), std::move(input), std::move(decoder),
-                                         plan);
+  return std::make_unique<JpegRowSource>(OpenJpeg(path));
 }
 
 }  // namespace crovanta
