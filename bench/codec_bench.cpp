@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -33,7 +34,6 @@
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
-#include "imaging/formats/source_bytes.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta::bench {
@@ -54,8 +54,15 @@ class BenchSettings : public SettingsSource {
 // The codec-alone runs decode into a 24-bit WorkBitmap rather than a vector, so
 // both sides get their memory the same way and (a) measures codec work only.
 
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+  file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
 WorkBitmap DecodeJpegAlone(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
+  const std::vector<std::uint8_t> bytes = FileBytes(path);
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);

@@ -106,9 +106,9 @@ class AddressSpaceCap {
 // damaged file gets its reader's own message.
 TEST_F(LoadImageFileTest, FileLargerThanMemoryIsReadInPiecesAndRefusedByItsReader) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"huge.png", "Not enough memory to read \"" + folder / "huge.png" + "\""},
+      {"huge.png", "PNG image is not valid: Not a PNG file"},
       {"huge.jpg", "JPEG error #" + std::to_string(JERR_NO_SOI)},
-      {"huge.gif", "Not enough memory to read \"" + folder / "huge.gif" + "\""},
+      {"huge.gif", "GIF image is not valid: Data is not in GIF format"},
   };
   for (const auto& [name, expected] : cases) {
     // Sparse: it takes no room on the disk.

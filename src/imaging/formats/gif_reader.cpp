@@ -1,6 +1,7 @@
 // Reading GIF files with giflib: the first frame alone, drawn at its offsets on
 // a white logical screen; its transparent index stays white. A first frame
-// that covers the screen can also be given row by row to the streaming path.
+// that covers the screen in order is read row by row, by the whole read and
+// the streaming path alike.
 #include "imaging/formats/gif_file.h"
 
 #include <gif_lib.h>
@@ -8,24 +9,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "imaging/formats/gif_read_limits.h"
 #include "imaging/formats/row_source.h"
-#include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
 namespace {
 
-// What giflib reads: the whole file in memory, or the file in pieces for the
-// streaming path. giflib asks for exactly the bytes it needs, so both give it
-// the same bytes and the same count of bytes taken.
+// What giflib reads: the file in pieces. giflib asks for exactly the bytes it
+// needs, so the count taken tells how much of the file is left.
 struct GifInput {
-  const std::uint8_t* data = nullptr;
   SourceStream* stream = nullptr;
   std::size_t size = 0;    // of the file
   std::size_t offset = 0;  // bytes given to giflib so far
@@ -36,14 +33,7 @@ struct GifInput {
 // giflib reads through this; a short count tells it the file has ended.
 int ReadInput(GifFileType* gif, GifByteType* out, int count) {
   auto* input = static_cast<GifInput*>(gif->UserData);
-  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
-  std::size_t given = 0;
-  if (input->stream) {
-    given = input->stream->Read(out, wanted);
-  } else {
-    given = std::min(wanted, input->BytesLeft());
-    if (given > 0) std::memcpy(out, input->data + input->offset, given);
-  }
+  const std::size_t given = input->stream->Read(out, count > 0 ? static_cast<std::size_t>(count) : 0);
   input->offset += given;
   return static_cast<int>(given);
 }
@@ -199,7 +189,7 @@ struct GifStart {
   }
 };
 
-GifStart OpenGif(GifInput& input) {
+GifStart StartGif(GifInput& input) {
   GifStart start;
   int openError = 0;
   start.gif.reset(DGifOpen(&input, ReadInput, &openError));
@@ -213,60 +203,78 @@ GifStart OpenGif(GifInput& input) {
   return start;
 }
 
+// One decoder on one file, read up to its first frame's pixels: what both the
+// whole-picture read and the row source start from.
+struct OpenedGif {
+  std::unique_ptr<SourceStream> stream;
+  std::unique_ptr<GifInput> input;  // what giflib's reads point at
+  GifStart start;                   // after the input it reads from, so it is closed first
+};
+
+OpenedGif OpenGif(const std::string& path) {
+  OpenedGif opened;
+  opened.stream = std::make_unique<SourceStream>(path);
+  opened.input = std::make_unique<GifInput>();
+  opened.input->stream = opened.stream.get();
+  opened.input->size = static_cast<std::size_t>(opened.stream->Size());
+  opened.start = StartGif(*opened.input);
+  return opened;
+}
+
 // The screen's rows of a first frame that covers it, decoded one at a time.
 class GifRowSource final : public RowSource {
  public:
-  GifRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<GifInput> input, GifStart start)
-      : RowSource(start.width, start.height, PixelFormat::Device32),
-        stream_(std::move(stream)),
-        input_(std::move(input)),
-        start_(std::move(start)),
-        colours_(FrameColours(start_.gif.get())),
-        line_(std::size_t(start_.gif->Image.Width)) {}
+  explicit GifRowSource(OpenedGif gif)
+      : RowSource(gif.start.width, gif.start.height, PixelFormat::Device32),
+        gif_(std::move(gif)),
+        colours_(FrameColours(gif_.start.gif.get())),
+        line_(std::size_t(gif_.start.gif->Image.Width)) {}
 
   std::size_t RowBufferBytes() const override { return std::size_t(Width()) * 4; }
 
+  // Writes every pixel of the row: white under the transparent ones.
   void ReadRow(std::uint8_t* row) override {
-    GifFileType* gif = start_.gif.get();
+    GifFileType* gif = gif_.start.gif.get();
     Check(gif, DGifGetLine(gif, line_.data(), gif->Image.Width));
-    for (int x = 0; x < Width(); ++x) {  // white under the transparent pixels
+    for (int x = 0; x < Width(); ++x) {
       std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
       p[0] = p[1] = p[2] = 0xFF;
       p[3] = 0;
     }
-    DrawLine(line_.data(), Width(), colours_, start_.transparentIndex, row);
+    DrawLine(line_.data(), Width(), colours_, gif_.start.transparentIndex, row);
   }
 
  private:
-  std::unique_ptr<SourceStream> stream_;
-  std::unique_ptr<GifInput> input_;
-  GifStart start_;  // after the input it reads from, so it is closed first
+  OpenedGif gif_;
   std::array<Bgr, 256> colours_;
   std::vector<GifPixelType> line_;
 };
 
 }  // namespace
 
+// A frame that covers the screen in order is its row source drained into the
+// bitmap; any other first frame is drawn on a white screen.
 void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
-  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
-  GifInput input{bytes.data(), nullptr, bytes.size(), 0};
-  const GifStart start = OpenGif(input);
+  OpenedGif gif = OpenGif(path);
+  const GifStart& start = gif.start;
   WorkBitmap canvas;
-  canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::White);
-  if (start.hasFrame) DrawFrame(start.gif.get(), start.transparentIndex, canvas);
+  if (start.FrameCoversTheScreenInOrder()) {
+    canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::Undefined);
+    GifRowSource rows(std::move(gif));
+    for (int y = 0; y < canvas.Height(); ++y) rows.ReadRow(canvas.ScanLine(y));
+  } else {
+    canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::White);
+    if (start.hasFrame) DrawFrame(start.gif.get(), start.transparentIndex, canvas);
+  }
   bitmap = std::move(canvas);
 }
 
 std::unique_ptr<RowSource> OpenGifRowSource(const std::string& path) {
-  auto stream = std::make_unique<SourceStream>(path);
-  auto input = std::make_unique<GifInput>();
-  input->stream = stream.get();
-  input->size = static_cast<std::size_t>(stream->Size());
-  GifStart start = OpenGif(*input);
+  OpenedGif gif = OpenGif(path);
   // A frame smaller than its screen, or one stored in interlaced passes, does
   // not give the screen's rows in order: that file is read whole.
-  if (!start.FrameCoversTheScreenInOrder()) return nullptr;
-  return std::make_unique<GifRowSource>(std::move(stream), std::move(input), std::move(start));
+  if (!gif.start.FrameCoversTheScreenInOrder()) return nullptr;
+  return std::make_unique<GifRowSource>(std::move(gif));
 }
 
 }  // namespace crovanta

@@ -16,7 +16,6 @@
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/png_read_limits.h"
 #include "imaging/formats/row_source.h"
-#include "imaging/formats/source_bytes.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
 
@@ -26,10 +25,7 @@ namespace {
 // What libpng's callbacks share with us. Plain data only: libpng leaves
 // through longjmp, which must not skip a destructor.
 struct PngSession {
-  SourceStream* stream = nullptr;  // the streaming path reads the file in pieces
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t offset = 0;
+  SourceStream* stream = nullptr;  // the file, read in pieces as libpng asks
   bool hasGamma = false;
   std::uint32_t gamma = 0;  // the gAMA value as stored: gamma times 100000
   char message[160] = {};
@@ -43,15 +39,9 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
+void ReadFromStream(png_structp png, png_bytep out, std::size_t count) {
   auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-  if (session->stream) {
-    if (session->stream->Read(out, count) != count) png_error(png, "the file ends too early");
-    return;
-  }
-  if (count > session->size - session->offset) png_error(png, "the file ends too early");
-  std::memcpy(out, session->data + session->offset, count);
-  session->offset += count;
+  if (session->stream->Read(out, count) != count) png_error(png, "the file ends too early");
 }
 
 // The gAMA chunk is taken raw: libpng would also report a gamma for files that
@@ -227,20 +217,13 @@ void FinishRow(const PngPixelRules& rules, std::uint8_t* row, int width) {
   }
 }
 
-bool DecodeRowsTrapped(png_structp png, const PngHeader& header, png_bytepp rows,
-                       const PngPixelRules& rules) {
+// An interlaced file fills its rows in seven passes: all of them are decoded
+// before any is finished.
+bool DecodeInterlacedTrapped(png_structp png, const PngHeader& header, png_bytepp rows,
+                             const PngPixelRules& rules) {
   if (setjmp(png_jmpbuf(png))) return false;
-  const int width = static_cast<int>(header.width);
-  const int height = static_cast<int>(header.height);
-  if (header.interlaced) {
-    png_read_image(png, rows);
-    for (int y = 0; y < height; ++y) FinishRow(rules, rows[y], width);
-  } else {
-    for (int y = 0; y < height; ++y) {
-      png_read_row(png, rows[y], nullptr);
-      FinishRow(rules, rows[y], width);
-    }
-  }
+  png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < header.height; ++y) FinishRow(rules, rows[y], int(header.width));
   return true;
 }
 
@@ -250,7 +233,7 @@ class PngReadStruct {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnPngError, OnPngWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (!png_ || !info_) throw ImageError("Not enough memory to read a PNG image");
-    png_set_read_fn(png_, &session, ReadFromMemory);
+    png_set_read_fn(png_, &session, ReadFromStream);
     static const png_byte kGamma[] = {'g', 'A', 'M', 'A', '\0'};
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kGamma, 1);
     png_set_read_user_chunk_fn(png_, &session, OnGammaChunk);
@@ -278,73 +261,83 @@ bool ReadRowTrapped(png_structp png, const PngPixelRules& rules, std::uint8_t* r
   return true;
 }
 
-// Rows of a file stored without interlacing, decoded as ReadPngFile decodes them.
+// One decoder on one file, its header read and its claim checked: what both
+// the whole-picture read and the row source start from.
+struct OpenedPng {
+  std::unique_ptr<SourceStream> stream;
+  std::unique_ptr<PngSession> session;  // what libpng's callbacks point at
+  std::unique_ptr<PngReadStruct> reader;
+  PngHeader header;
+};
+
+OpenedPng OpenPng(const std::string& path) {
+  OpenedPng png;
+  png.stream = std::make_unique<SourceStream>(path);
+  png.session = std::make_unique<PngSession>();
+  png.session->stream = png.stream.get();
+  png.reader = std::make_unique<PngReadStruct>(*png.session);
+  if (!ReadHeaderTrapped(png.reader->Png(), png.reader->Info(), png.header)) {
+    ThrowInvalidPng(*png.session);
+  }
+  const PngHeader& header = png.header;
+  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
+                static_cast<std::size_t>(png.stream->Size()));
+  return png;
+}
+
+// The rows of a file stored without interlacing, top row first.
 class PngRowSource final : public RowSource {
  public:
-  PngRowSource(std::unique_ptr<SourceStream> stream, std::unique_ptr<PngSession> session,
-               std::unique_ptr<PngReadStruct> reader, const PngHeader& header)
-      : RowSource(static_cast<int>(header.width), static_cast<int>(header.height),
+  explicit PngRowSource(OpenedPng png)
+      : RowSource(static_cast<int>(png.header.width), static_cast<int>(png.header.height),
                   PixelFormat::Device32),
-        stream_(std::move(stream)),
-        session_(std::move(session)),
-        reader_(std::move(reader)),
-        rules_(RulesFor(header, *session_)) {}
+        png_(std::move(png)),
+        rules_(RulesFor(png_.header, *png_.session)) {}
 
   std::size_t RowBufferBytes() const override { return std::size_t(Width()) * 4; }
 
   void ReadRow(std::uint8_t* row) override {
-    if (!ReadRowTrapped(reader_->Png(), rules_, row, Width())) ThrowInvalidPng(*session_);
+    if (!ReadRowTrapped(png_.reader->Png(), rules_, row, Width())) ThrowInvalidPng(*png_.session);
   }
 
  private:
-  std::unique_ptr<SourceStream> stream_;
-  std::unique_ptr<PngSession> session_;
-  std::unique_ptr<PngReadStruct> reader_;
+  OpenedPng png_;
   PngPixelRules rules_;
 };
 
-void CheckClaim(const PngHeader& header, std::size_t fileBytes) {
-  CheckPngClaim({header.width, header.height, header.colorType, header.bitDepth, header.interlaced},
-                fileBytes);
+void ReadInterlaced(const OpenedPng& png, WorkBitmap& picture) {
+  const PngPixelRules rules = RulesFor(png.header, *png.session);
+  std::vector<png_bytep> rows(png.header.height);
+  for (int y = 0; y < picture.Height(); ++y) rows[y] = picture.ScanLine(y);
+  if (!DecodeInterlacedTrapped(png.reader->Png(), png.header, rows.data(), rules)) {
+    ThrowInvalidPng(*png.session);
+  }
 }
 
 }  // namespace
 
+// The row source drained into the bitmap; an interlaced file is decoded whole.
 void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
-  const std::vector<std::uint8_t> bytes = ReadSourceBytes(path);
-  PngSession session;
-  session.data = bytes.data();
-  session.size = bytes.size();
-  PngReadStruct reader(session);
-  PngHeader header;
-  if (!ReadHeaderTrapped(reader.Png(), reader.Info(), header)) ThrowInvalidPng(session);
-  CheckClaim(header, bytes.size());
-  const PngPixelRules rules = RulesFor(header, session);
-
+  OpenedPng png = OpenPng(path);
   // The picture covers every pixel, so no white fill is needed first. It is
   // read in the device format: a result of the same size takes it over as it is.
   WorkBitmap picture;
-  picture.Reset(static_cast<int>(header.width), static_cast<int>(header.height),
+  picture.Reset(static_cast<int>(png.header.width), static_cast<int>(png.header.height),
                 PixelFormat::Device32, InitialPixels::Undefined);
-  std::vector<png_bytep> rows(header.height);
-  for (int y = 0; y < picture.Height(); ++y) rows[y] = picture.ScanLine(y);
-  if (!DecodeRowsTrapped(reader.Png(), header, rows.data(), rules)) ThrowInvalidPng(session);
+  if (png.header.interlaced) {
+    ReadInterlaced(png, picture);
+  } else {
+    PngRowSource rows(std::move(png));
+    for (int y = 0; y < picture.Height(); ++y) rows.ReadRow(picture.ScanLine(y));
+  }
   bitmap = std::move(picture);
 }
 
 std::unique_ptr<RowSource> OpenPngRowSource(const std::string& path) {
-  auto stream = std::make_unique<SourceStream>(path);
-  auto session = std::make_unique<PngSession>();
-  session->stream = stream.get();
-  auto reader = std::make_unique<PngReadStruct>(*session);
-  PngHeader header;
-  if (!ReadHeaderTrapped(reader->Png(), reader->Info(), header)) ThrowInvalidPng(*session);
-  // The same claim checks as a whole read, so both paths refuse the same files.
-  CheckClaim(header, static_cast<std::size_t>(session->stream->Size()));
+  OpenedPng png = OpenPng(path);
   // An interlaced file gives its rows in seven passes, not in order.
-  if (header.interlaced) return nullptr;
-  return std::make_unique<PngRowSource>(std::move(stream), std::move(session), std::move(reader),
-                                        header);
+  if (png.header.interlaced) return nullptr;
+  return std::make_unique<PngRowSource>(std::move(png));
 }
 
 }  // namespace crovanta
