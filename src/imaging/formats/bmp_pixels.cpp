@@ -92,14 +92,6 @@ void DecodeBmpRow(const BmpHeader& header, const std::uint8_t* stored, std::uint
   }
 }
 
-void DecodeBmpRows(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
-  if (bitmap.IsEmpty()) return;
-  const std::size_t stride = static_cast<std::size_t>(header.RowStride());
-  for (int s = 0; s < header.height; ++s) {
-    DecodeBmpRow(header, data.data() + stride * std::size_t(s), bitmap.ScanLine(RasterRow(header, s)));
-  }
-}
-
 void ExpandBmpRle(const BmpHeader& header, std::span<const std::uint8_t> data, WorkBitmap& bitmap) {
   // A raster without columns has no row storage to clear.
   for (int y = 0; y < bitmap.Height() && bitmap.Width() > 0; ++y) {
