@@ -1,20 +1,29 @@
-// The streaming path against the whole-picture path: for every source kind and
-// option set, the same result bytes and the same "New value" fill-in; and for
-// every case it does not take, no trace at all, so the error a damaged source
-// gets is the whole-picture reader's own.
+// The streaming path against the whole-picture path (the same row source
+// drained into a bitmap, cut and fitted, written whole): for every source kind
+// and option set, the same result bytes and the same "New value" fill-in; for
+// every case it does not take, no trace at all; and a damaged source gets the
+// reader's own error, met once.
 #include "imaging/batch/streamed_result.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
 
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
+#include "imaging/batch/batch_driver.h"
 #include "imaging/batch/batch_run.h"
 #include "imaging/bmp_builder.h"
 #include "imaging/codec_fixtures.h"
@@ -348,21 +357,37 @@ std::string WholeReadError(const std::string& path) {
   return "read without an error";
 }
 
-TEST_F(StreamedFallbackTest, DamageAnywhereLeavesNoTraceAndTheReadersOwnError) {
-  // The same 64 x 400 picture as a bottom-up BMP and as a GIF whose frame
-  // covers its screen, beside the JPEG.
+// The same 64 x 400 picture as a bottom-up BMP, as a PNG and as a GIF whose
+// frame covers its screen.
+struct SourceBytes {
+  std::vector<std::uint8_t> bmp, png, gif;
+};
+
+SourceBytes TallPictures(const TempFolder& folder) {
   WorkBitmap picture;
   picture.Reset(64, 400, PixelFormat::Bgr24, InitialPixels::White);
   SaveBitmapFile(picture, folder / "bmp");
-  const std::vector<std::uint8_t> bmp = ReadBytes(folder / "bmp");
+  PngFixture png;
+  png.width = 64;
+  png.height = 400;
+  png.samples = PhotoLikeRgb(64, 400, 7);
+  WritePngFixture(folder / "png", png);
   WriteGifFixture(folder / "gif", GifFixture{64, 400, kGifColours,
                                              {PhotoGifFrame(PhotoLikeRgb(kWidth, kHeight, 5), 0,
                                                             0, 64, 400, false)}});
-  const std::vector<std::uint8_t> gif = ReadBytes(folder / "gif");
+  return {ReadBytes(folder / "bmp"), ReadBytes(folder / "png"), ReadBytes(folder / "gif")};
+}
+
+std::vector<std::uint8_t> CutShort(const std::vector<std::uint8_t>& bytes, std::size_t cutOff) {
+  return {bytes.begin(), bytes.end() - std::ptrdiff_t(cutOff)};
+}
+
+TEST_F(StreamedFallbackTest, DamageAnywhereRaisesTheReadersOwnErrorAndLeavesNoTrace) {
+  const SourceBytes tall = TallPictures(folder);
   // Cut short halfway, and cut short where only rows below the cut are lost:
   // the whole-picture path fails on both, so the streaming path must as well.
-  // A BMP's header already tells that rows are missing; a GIF and a JPEG fail
-  // while their rows are being decoded.
+  // A BMP's header already tells that rows are missing; the others fail while
+  // their rows are being decoded.
   struct Damage {
     const char* name;
     const std::vector<std::uint8_t>& bytes;
@@ -372,22 +397,32 @@ TEST_F(StreamedFallbackTest, DamageAnywhereLeavesNoTraceAndTheReadersOwnError) {
   const Damage cases[] = {
       {"halfway.jpg", jpeg, jpeg.size() / 2, "JPEG error #"},
       {"near-the-end.jpg", jpeg, 40, "JPEG error #"},
-      {"halfway.bmp", bmp, bmp.size() / 2, "Bitmap image is not valid"},
-      {"near-the-end.bmp", bmp, 40, "Bitmap image is not valid"},
-      {"halfway.gif", gif, gif.size() / 2, "GIF image is not valid"},
-      {"near-the-end.gif", gif, 40, "GIF image is not valid"},
+      {"halfway.bmp", tall.bmp, tall.bmp.size() / 2, "Bitmap image is not valid"},
+      {"near-the-end.bmp", tall.bmp, 40, "Bitmap image is not valid"},
+      {"halfway.png", tall.png, tall.png.size() / 2, "PNG image is not valid"},
+      {"near-the-end.png", tall.png, 40, "PNG image is not valid"},
+      {"halfway.gif", tall.gif, tall.gif.size() / 2, "GIF image is not valid"},
+      {"near-the-end.gif", tall.gif, 40, "GIF image is not valid"},
   };
   settings.fields[SettingField::Bottom] = "300";
   fs::create_directories(folder.Path() / "out");  // the streaming path gets as far as writing
   for (const Damage& damage : cases) {
     SCOPED_TRACE(damage.name);
     const std::string source = folder / (std::string("in/") + damage.name);
-    WriteBytes(source, {damage.bytes.begin(), damage.bytes.end() - std::ptrdiff_t(damage.cutOff)});
-    ExpectNoTrace(source, folder / "out/a.jpg");
-    // Through the batch: the whole-picture reader's own error, and nothing in
-    // the output folder.
+    WriteBytes(source, CutShort(damage.bytes, damage.cutOff));
     const std::string error = WholeReadError(source);
     EXPECT_TRUE(error.starts_with(damage.error)) << error;
+    for (const bool overlap : {false, true}) {
+      try {
+        StreamResult(source, folder / "out/a.jpg", MakeJpegRowWriter, settings, {overlap, 4});
+        ADD_FAILURE() << "no error";
+      } catch (const ImageError& raised) {
+        EXPECT_EQ(raised.what(), error);
+      }
+      EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+      EXPECT_EQ(settings.FieldText(SettingField::NewValue), "");
+    }
+    // Through the batch: the same error, and nothing in the output folder.
     BatchOptions options;
     options.outputFolder = folder / "batch";
     RecordingNotifier notifier;
@@ -400,7 +435,92 @@ TEST_F(StreamedFallbackTest, DamageAnywhereLeavesNoTraceAndTheReadersOwnError) {
     EXPECT_TRUE(fs::is_empty(folder.Path() / "batch"));
     EXPECT_EQ(settings.FieldText(SettingField::NewValue), "");
   }
-  ExpectNoTrace(folder / "in/missing.jpg", folder / "out/c.jpg");
+}
+
+#ifdef __linux__
+// How often files are opened, by the system's own account.
+class OpenCounter {
+ public:
+  OpenCounter() : events_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenCounter() { close(events_); }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+
+  void Watch(const std::string& path) {
+    ASSERT_GE(events_, 0);
+    // Closes are watched too: two opens in a row would come as one event.
+    const int watch = inotify_add_watch(events_, path.c_str(), IN_OPEN | IN_CLOSE);
+    ASSERT_GE(watch, 0);
+    watched_[watch] = path;
+    opens_[path] = 0;
+  }
+
+  // Each watched file's opens since it was watched.
+  std::map<std::string, int> Opens() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(events_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens_[watched_[event->wd]];
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens_;
+  }
+
+ private:
+  int events_;
+  std::map<int, std::string> watched_;
+  std::map<std::string, int> opens_;
+};
+#endif
+
+// Each entry's error text, empty for one that ended without an error.
+class ErrorRecorder final : public EntryReporter {
+ public:
+  void Report(std::size_t, std::size_t, const std::string&, const EntryOutcome& outcome) override {
+    errors.push_back(outcome.error ? ErrorText(outcome.error) : "");
+  }
+  std::vector<std::string> errors;
+};
+
+// A damaged file is read once, however many workers share the run: its
+// reader's error comes from the streaming read itself, with no second read of
+// the whole picture to meet it again.
+TEST_F(StreamedFallbackTest, ADamagedFileIsReadOnceWithOneWorkerOrSeveral) {
+  const SourceBytes tall = TallPictures(folder);
+  const std::string cutPng = folder / "in/cut.png";
+  const std::string cutJpeg = folder / "in/cut.jpg";
+  WriteBytes(cutPng, CutShort(tall.png, 40));
+  WriteBytes(cutJpeg, CutShort(jpeg, 40));
+  WriteBytes(folder / "in/good.bmp", tall.bmp);
+  const std::vector<std::string> expectedErrors = {WholeReadError(cutPng), "",
+                                                   WholeReadError(cutJpeg)};
+  for (const unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    RunOptions options;
+    options.workers = workers;
+    options.keepGoing = true;
+    options.batch.outputFolder = folder / ("out" + std::to_string(workers));
+    ErrorRecorder reporter;
+#ifdef __linux__
+    OpenCounter counter;
+    counter.Watch(cutPng);
+    counter.Watch(cutJpeg);
+#endif
+    const RunTotals totals =
+        RunBatch({cutPng, folder / "in/good.bmp", cutJpeg}, settings, reporter, options);
+    EXPECT_EQ(reporter.errors, expectedErrors);
+    EXPECT_EQ(totals.written, 1u);
+    EXPECT_EQ(totals.failed, 2u);
+    EXPECT_TRUE(fs::exists(*options.batch.outputFolder + "/good.bmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(*options.batch.outputFolder),
+                            fs::directory_iterator()),
+              1);
+#ifdef __linux__
+    EXPECT_EQ(counter.Opens(), (std::map<std::string, int>{{cutPng, 1}, {cutJpeg, 1}}));
+#endif
+  }
 }
 
 TEST_F(StreamedFallbackTest, ConditionsTheWholePathReportsLeaveNoTrace) {
@@ -415,8 +535,10 @@ TEST_F(StreamedFallbackTest, ConditionsTheWholePathReportsLeaveNoTrace) {
   ExpectNoTrace(folder / "in/photo.jpg", folder / "out/b.jpg");
   settings.fields[SettingField::Bottom] = "0";
   settings.fields[SettingField::NewValue] = "";
-  // ...the output folder is missing.
+  // ...the output folder is missing...
   ExpectNoTrace(folder / "in/photo.jpg", folder / "nowhere/a.jpg");
+  // ...the source is not there (passed over in silence).
+  ExpectNoTrace(folder / "in/missing.jpg", folder / "out/c.jpg");
 }
 
 }  // namespace

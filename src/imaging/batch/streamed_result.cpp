@@ -5,14 +5,31 @@
 #include <vector>
 
 #include "imaging/cut_and_fit.h"
+#include "imaging/files/file_system.h"
 #include "imaging/files/result_file.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/image_files.h"
+#include "imaging/image_error.h"
 #include "imaging/scaling/resample_bilinear.h"
 #include "imaging/batch/row_feed.h"
 
 namespace crovanta {
 namespace {
+
+// The source's own error, raised while it was opened or its rows decoded.
+struct SourceFailure {
+  ImageError error;
+};
+
+// Runs a call on the source, marking its ImageError as the source's own.
+template <typename Call>
+auto FromSource(Call call) {
+  try {
+    return call();
+  } catch (const ImageError& error) {
+    throw SourceFailure{error};
+  }
+}
 
 // The settings as cut and fit sees them, with the "New value" fill-in held
 // back until the result is finished: a source that fails halfway must leave
@@ -68,7 +85,7 @@ class CutRows {
  private:
   const std::uint8_t* Take() {
     ++taken_;
-    return feed_.Next();
+    return FromSource([this] { return feed_.Next(); });
   }
 
   RowFeed& feed_;
@@ -117,7 +134,9 @@ std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& option
 std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
                                           const std::string& outputName, RowWriterFactory writer,
                                           SettingsSource& settings, const StreamOptions& options) {
-  const std::unique_ptr<RowSource> source = OpenRowSource(sourcePath);
+  // A file that is not there is passed over in silence by the whole-picture path.
+  if (!IsExistingFile(sourcePath)) return nullptr;
+  const std::unique_ptr<RowSource> source = FromSource([&] { return OpenRowSource(sourcePath); });
   if (!source) return nullptr;
   HeldBackFillIn heldBack(settings);
   const std::optional<FitPlan> plan = PlanFit(source->Width(), source->Height(), heldBack);
@@ -149,11 +168,16 @@ std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options) {
+  // The temporary file is gone already, and the fill-in held back, whichever way it fails.
   try {
     return WriteStreamed(source, outputName, writer, settings, options);
+  } catch (const SourceFailure& failure) {
+    // The whole-picture read drains the very same decoder, so this is the error
+    // it would meet first: decoding the file a second time would only cost.
+    throw failure.error;
   } catch (const std::exception&) {
-    // Whatever went wrong, the whole-picture path meets it again and reports
-    // it as it always has; the temporary file is gone already.
+    // The result's side (writer, file, limits): the whole-picture path meets
+    // it again and reports it as it always has.
     return nullptr;
   }
 }

@@ -5,10 +5,13 @@
 //
 // It takes on only what it can finish exactly as that path would: a source
 // whose kind gives its rows in order, edges that fit inside the picture, sizes
-// within every limit of the whole-picture path, a source that decodes to the
-// end and a result that is written whole. In every other case it gives up
-// without a trace (no message, no field changed, no file left) and the caller
-// takes the whole-picture path, which then meets the condition itself.
+// within every limit of the whole-picture path and a result that is written
+// whole. In every other case it gives up without a trace (no message, no field
+// changed, no file left) and the caller takes the whole-picture path, which
+// then meets the condition itself. A source that fails while it is opened or
+// decoded is the exception: the whole-picture read drains the same decoder and
+// would fail the same way, so its reader's own error is raised here, again
+// without a trace.
 #include <memory>
 #include <string>
 
@@ -28,7 +31,8 @@ struct StreamOptions {
 
 // The finished result of source at outputName, closed but not yet moved into
 // place; nothing when the whole-picture path must make it. The "New value"
-// fill-in reaches settings only with a finished result.
+// fill-in reaches settings only with a finished result. Raises the reader's
+// ImageError for a source that cannot be opened or is damaged.
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options = {});
