@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,12 @@ struct HostileFile {
   std::function<std::vector<std::uint8_t>()> make;
 };
 
+// A file cut short by count bytes, its last rows lost.
+std::vector<std::uint8_t> CutShort(std::vector<std::uint8_t> bytes, std::size_t count) {
+  bytes.resize(bytes.size() - std::min(bytes.size(), count));
+  return bytes;
+}
+
 const std::vector<HostileFile>& Files() {
   using namespace crovanta::testing;
   static const std::vector<HostileFile> files = {
@@ -44,6 +51,9 @@ const std::vector<HostileFile>& Files() {
          PngBomb bomb{16384, 16384, 6, 16, true};
          bomb.truncated = true;
          return PngDeflateBomb(bomb);
+       }},
+      {"bomb-cut-near-end.png", [] {
+         return CutShort(PngDeflateBomb(PngBomb{16384, 16384, 6, 8, false}), 4096);
        }},
   };
   return files;
