@@ -1,8 +1,8 @@
 #pragma once
 // A source picture handed over one row at a time, top row first, for the
 // batch's streaming path: only a few rows of a camera-sized picture are ever
-// held. Beside each whole-picture reader, a format that can give its rows in
-// order has a row source that decodes them with the very same settings.
+// held. A format that can give its rows in order has a row source, and its
+// whole-picture reader is that same row source drained into the bitmap.
 #include <cstdint>
 #include <memory>
 #include <string>

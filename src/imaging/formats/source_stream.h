@@ -1,6 +1,6 @@
 #pragma once
-// A source file read front to back in pieces, for the decoders of the streaming
-// path, which never hold the whole file.
+// A source file read front to back in pieces, the one input of the PNG, GIF
+// and JPEG decoders: no reader ever holds the whole file.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -10,13 +10,14 @@ namespace crovanta {
 
 class SourceStream {
  public:
-  // Raises ImageError 'Cannot open file "<path>". <reason>'.
+  // Raises ImageError 'Cannot open file "<path>". <reason>', also for a file
+  // whose length cannot be told.
   explicit SourceStream(const std::string& path);
   // Up to size bytes; fewer only at the end of the file (or on a read error).
   std::size_t Read(std::uint8_t* out, std::size_t size);
   // Skips count bytes; false when the file ends first.
   bool Skip(std::size_t count);
-  // The file's length when it was opened; 0 when the system could not tell.
+  // The file's length when it was opened.
   std::uint64_t Size() const { return size_; }
 
  private:
