@@ -214,6 +214,43 @@ TEST_P(BmpReadTest, GivesTheStoredPixels) {
 INSTANTIATE_TEST_SUITE_P(HeaderKindsAndDepths, BmpReadTest, ::testing::ValuesIn(ReadCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Rows of 90 KB, stored either way up, the last stored row without its
+// padding: the file is read a few rows at a time, and every row still lands
+// in its place.
+TEST(BmpRead, WideRowsReadInSeveralPiecesKeepTheirPlaces) {
+  constexpr int kWidth = 29999;  // 89997 bytes a row, padded to 90000
+  constexpr int kHeight = 7;
+  auto sample = [](int x, int y, int c) { return std::uint8_t((x * 3 + c) * 7 + y * 31); };
+  testing::TempFolder folder;
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    std::vector<std::vector<std::uint8_t>> stored;
+    for (int s = 0; s < kHeight; ++s) {
+      const int y = topDown ? s : kHeight - 1 - s;
+      std::vector<std::uint8_t> row;
+      for (int x = 0; x < kWidth; ++x) {
+        for (int c = 0; c < 3; ++c) row.push_back(sample(x, y, c));
+      }
+      stored.push_back(row);
+    }
+    std::vector<std::uint8_t> bytes = BuildBmp(Layout(kWidth, topDown ? -kHeight : kHeight, 24,
+                                                      PaddedRows(stored)));
+    bytes.resize(bytes.size() - 3);
+    testing::WriteBytes(folder / "wide.bmp", bytes);
+    WorkBitmap bitmap;
+    ReadBmpFile(folder / "wide.bmp", bitmap);
+    ASSERT_EQ(bitmap.Height(), kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t* p = bitmap.ScanLine(y) + x * 4;
+        wrong += p[0] != sample(x, y, 0) || p[1] != sample(x, y, 1) || p[2] != sample(x, y, 2);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(BmpRead, ZeroSidedFileIsAnEmptyPicture) {
   testing::TempFolder folder;
   testing::WriteBytes(folder / "empty.bmp", BuildBmp(Layout(0, 5, 24, {})));
