@@ -1,6 +1,6 @@
 // Linux: the desktop's web browser.
 #include "extensioninfo/open_url_in_browser.h"
-#include "platform/html_handler_linux.h"
+#include "platform/web_browser_linux.h"
 
 namespace crovanta {
 

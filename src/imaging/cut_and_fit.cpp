@@ -124,41 +124,63 @@ WorkBitmap CutEdges(const WorkBitmap& picture, const EdgeAmounts& edges) {
   return inner;
 }
 
+std::optional<FitPlan> DecideCut(int width, int height, const EdgeAmounts& edges) {
+  if (!CutFits(width, height, edges)) return std::nullopt;
+  const CutRectangle cut = InnerRectangle(width, height, edges);
+  const std::int32_t cutWidth = ToSide(cut.width, cut.width, cut.height);
+  const std::int32_t cutHeight = ToSide(cut.height, cut.width, cut.height);
+  FitPlan plan{int(cut.left), int(cut.top), cutWidth, cutHeight, cutWidth, cutHeight};
+  plan.whiteMargins = ReachesOutside(edges);
+  return plan;
+}
+
+void DecideTarget(FitPlan& plan, SettingsSource& settings) {
+  const TargetSize target = ComputeTargetSize(plan.width, plan.height, settings);
+  plan.targetWidth = target.width;
+  plan.targetHeight = target.height;
+}
+
+std::optional<FitPlan> DecideFit(int width, int height, SettingsSource& settings) {
+  std::optional<FitPlan> plan = DecideCut(width, height, ReadEdgeAmounts(settings));
+  if (plan) DecideTarget(*plan, settings);
+  return plan;
+}
+
+void CheckFitLimits(int width, int height, const FitPlan& plan) {
+  CheckRasterSize(width, height);
+  if (plan.whiteMargins) CheckRasterSize(plan.width, plan.height);
+  CheckRasterSize(plan.targetWidth, plan.targetHeight);
+  if (plan.Scales()) CheckScalable(plan.width, plan.height, plan.targetWidth, plan.targetHeight);
+}
+
 bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
                       Notifier& notifier) {
   const EdgeAmounts edges = ReadEdgeAmounts(settings);
-  if (!CutFits(picture.Width(), picture.Height(), edges)) {
+  std::optional<FitPlan> plan = DecideCut(picture.Width(), picture.Height(), edges);
+  if (!plan) {
     notifier.ShowMessage(kEdgesTooLarge);
     return false;
   }
   // The cut picture is a view of the read one, so the result is the only copy
-  // made; a cut beyond the picture's edges needs the clipping block copy.
-  CutRectangle cut = InnerRectangle(picture, edges);
-  if (ReachesOutside(edges)) {
+  // made; a cut beyond the picture's edges needs the clipping block copy,
+  // made before the target size is decided, as the steps go.
+  CutRectangle cut{plan->left, plan->top, plan->width, plan->height};
+  if (plan->whiteMargins) {
     picture = CutEdges(picture, edges);
     cut = InnerRectangle(picture, EdgeAmounts{});
   }
-  const auto width = std::int32_t(cut.width);
-  const auto height = std::int32_t(cut.height);
-  const TargetSize target = ComputeTargetSize(width, height, settings);
-  if (target.width == width && target.height == height) {
+  const int sourceWidth = picture.Width();
+  const int sourceHeight = picture.Height();
+  DecideTarget(*plan, settings);
+  CheckFitLimits(sourceWidth, sourceHeight, *plan);
+  if (!plan->Scales()) {
     CopyKeptSize(std::move(picture), cut, output);
     return true;
   }
-  output.Reset(target.width, target.height, PixelFormat::Bgr24, InitialPixels::Undefined);
-  ResampleBilinear(picture.View().Sub(int(cut.left), int(cut.top), width, height), output);
+  output.Reset(plan->targetWidth, plan->targetHeight, PixelFormat::Bgr24, InitialPixels::Undefined);
+  ResampleBilinear(picture.View().Sub(int(cut.left), int(cut.top), plan->width, plan->height),
+                   output);
   return true;
-}
-
-std::optional<FitPlan> PlanFit(int width, int height, SettingsSource& settings) {
-  const EdgeAmounts edges = ReadEdgeAmounts(settings);
-  if (ReachesOutside(edges) || !CutFits(width, height, edges)) return std::nullopt;
-  const CutRectangle cut = InnerRectangle(width, height, edges);
-  FitPlan plan{int(cut.left), int(cut.top), int(cut.width), int(cut.height), 0, 0};
-  const TargetSize target = ComputeTargetSize(plan.width, plan.height, settings);
-  plan.targetWidth = target.width;
-  plan.targetHeight = target.height;
-  return plan;
 }
 
 bool CutAndFit(const std::string& path, WorkBitmap* output, SourceSize& source,

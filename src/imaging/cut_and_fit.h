@@ -29,17 +29,9 @@ WorkBitmap CutEdges(const WorkBitmap& picture, const EdgeAmounts& edges);
 bool CutAndFit(const std::string& path, WorkBitmap* output, SourceSize& source,
                SettingsSource& settings, Notifier& notifier);
 
-// The work after reading: cuts and sizes an already read picture into output.
-// The picture may be consumed (taken over when nothing is cut). Same result
-// and messages as CutAndFit from step "cut" on.
-bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
-                      Notifier& notifier);
-
-// What cut and fit makes of a picture of the given size, worked out before
-// its pixels are read: the cut rectangle and the target size, with the same
-// settings reads and "New value" fill-in. Nothing when the edges are refused or
-// reach beyond the picture (cut and fit then shows its message, or cuts with
-// white margins). Raises the errors of the size computation.
+// What cut and fit makes of a picture of a given size, decided before its
+// pixels are needed: the cut rectangle in the picture's coordinates (beyond
+// its edges where an amount is below 0: white margins) and the target size.
 struct FitPlan {
   int left = 0;
   int top = 0;
@@ -47,9 +39,30 @@ struct FitPlan {
   int height = 0;
   int targetWidth = 0;
   int targetHeight = 0;
+  bool whiteMargins = false;
 
   bool Scales() const { return targetWidth != width || targetHeight != height; }
 };
-std::optional<FitPlan> PlanFit(int width, int height, SettingsSource& settings);
+
+// The first half of the decision, from the edge amounts alone: the cut
+// rectangle, or nothing when the edges are greater than the picture (cut and
+// fit then shows its message). Raises the error of a cut size no picture can have.
+std::optional<FitPlan> DecideCut(int width, int height, const EdgeAmounts& edges);
+// The second half: the target size of the cut picture under the settings,
+// with the "New value" fill-in. Raises the errors of the size computation.
+void DecideTarget(FitPlan& plan, SettingsSource& settings);
+// Both halves, for a picture whose pixels are not read yet.
+std::optional<FitPlan> DecideFit(int width, int height, SettingsSource& settings);
+
+// The limits the picture, its cut and its result must meet for plan to be
+// carried out, in the order making them meets them; raises their ImageError.
+// Every way of making a result checks them here first.
+void CheckFitLimits(int width, int height, const FitPlan& plan);
+
+// The work after reading: cuts and sizes an already read picture into output.
+// The picture may be consumed (taken over when nothing is cut). Same result
+// and messages as CutAndFit from step "cut" on.
+bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& settings,
+                      Notifier& notifier);
 
 }  // namespace crovanta

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -117,6 +118,38 @@ TEST_F(BatchDriverTest, AnEarlierResultSpelledInOtherLettersIsReadOnlyOnceInPlac
   EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 1598);
 }
 #endif
+
+// Counts, at each file's turn, the temporary result files in one folder.
+class TemporaryFileCounter final : public EntryReporter {
+ public:
+  explicit TemporaryFileCounter(fs::path folder) : folder_(std::move(folder)) {}
+  void Report(std::size_t, std::size_t, const std::string&, const EntryOutcome&) override {
+    int count = 0;
+    for (const auto& file : fs::directory_iterator(folder_)) {
+      count += file.path().extension() == ".part" ? 1 : 0;
+    }
+    most = std::max(most, count);
+  }
+  int most = 0;
+
+ private:
+  fs::path folder_;
+};
+
+// Results finished ahead of a slow first file wait for their turn; where they
+// wait under temporary names, no more than one per worker exists at a time,
+// so a run killed then leaves no more behind.
+TEST_F(BatchDriverTest, AtMostOneTemporaryFilePerWorkerWaitsForItsTurn) {
+  std::vector<std::string> entries{Source("first.bmp", 3000, 2000)};
+  for (int i = 0; i < 16; ++i) entries.push_back(Source(Numbered("small", i) + ".bmp", 4, 4));
+  settings.fields.insert_or_assign(SettingField::Left, "1");
+  TemporaryFileCounter counter(folder.Path() / "new files");
+
+  RunBatch(entries, settings, counter, RunOptions{{}, 4});
+
+  EXPECT_LE(counter.most, 4);
+  EXPECT_EQ(WidthOf(folder / "new files/small15.bmp"), 3);
+}
 
 // An empty "New value" is filled in by the first file that gets that far; no
 // later file starts before, so every one is scaled to it.

@@ -57,6 +57,12 @@ class SettingsCopy final : public SettingsSource {
   ResizeChoice choice_;
 };
 
+// A finished result that waits for its turn under a temporary name (where the
+// system has no nameless files).
+bool HoldsNamedFile(const EntryOutcome& outcome) {
+  return outcome.prepared.result && outcome.prepared.result->HasTemporaryName();
+}
+
 EntryOutcome PrepareOutcome(const std::string& entry, SettingsCopy settings,
                             const BatchOptions& options) {
   EntryOutcome outcome;
@@ -86,7 +92,8 @@ class Driver {
     StartWorkers();
     for (std::size_t index = 0; index < entries_.size() && !totals_.stopped; ++index) {
       EntryOutcome outcome = workers_.empty() ? PrepareHere(index) : AwaitOutcome(index);
-      Conclude(index, outcome);
+      const bool waitedUnderAName = !workers_.empty() && HoldsNamedFile(outcome);
+      Conclude(index, outcome, waitedUnderAName);
     }
     StopWorkers();
     return totals_;
@@ -119,10 +126,13 @@ class Driver {
 
   // An entry starts ahead of its turn only when nothing before it can change
   // what it reads: no earlier result lands in its folder, and no earlier entry
-  // may still fill in "New value".
+  // may still fill in "New value". Where results wait under temporary names,
+  // those names and the files being written stay at one per worker, so a run
+  // that is killed leaves no more than that behind.
   bool MayTake(std::size_t index) {
     if (index >= concluded_ + Window()) return false;
     if (concluded_ >= index) return true;
+    if (namedWaiting_ + busy_ >= workers_.size()) return false;
     return !current_.MayFillIn() && !ReadsAnEarlierResult(index);
   }
 
@@ -150,10 +160,13 @@ class Driver {
       const std::size_t index = next_++;
       NoteTaken(index);
       SettingsCopy settings = current_;
+      ++busy_;
       lock.unlock();
       auto outcome = std::make_unique<EntryOutcome>(
           PrepareOutcome(entries_[index], std::move(settings), options_.batch));
       lock.lock();
+      --busy_;
+      namedWaiting_ += HoldsNamedFile(*outcome) ? 1 : 0;
       ready_[index] = std::move(outcome);
       changed_.notify_all();
     }
@@ -168,7 +181,7 @@ class Driver {
     return outcome;
   }
 
-  void Conclude(std::size_t index, EntryOutcome& outcome) {
+  void Conclude(std::size_t index, EntryOutcome& outcome, bool waitedUnderAName) {
     if (!outcome.error && outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
       try {
         outcome.prepared.result->MoveIntoPlace();
@@ -182,6 +195,7 @@ class Driver {
     reporter_.Report(index, entries_.size(), entries_[index], outcome);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (outcome.newValue) current_ = SettingsCopy(settings_);
+    if (waitedUnderAName) --namedWaiting_;
     concluded_ = index + 1;
     totals_.stopped = outcome.error && !options_.keepGoing && index + 1 < entries_.size();
     changed_.notify_all();
@@ -235,6 +249,8 @@ class Driver {
   std::set<std::filesystem::path> resultFolders_;                // of the entries taken so far
   std::size_t next_ = 0;
   std::size_t concluded_ = 0;
+  std::size_t busy_ = 0;          // workers preparing an entry
+  std::size_t namedWaiting_ = 0;  // finished results waiting under a temporary name
   std::size_t readsEarlierOf_ = SIZE_MAX;
   bool readsEarlier_ = false;
   bool stopping_ = false;

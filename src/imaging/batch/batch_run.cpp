@@ -45,26 +45,22 @@ std::unique_ptr<ResultFile> WriteWholePicture(const WorkBitmap& bitmap, ResultFo
 
 // How a source must be turned to stand upright: only JPEG files carry Exif,
 // and only when asked; everything else is taken as stored.
-ExifOrientation SourceOrientation(const std::string& entry, const BatchOptions& options) {
-  if (!options.autoOrient) return ExifOrientation::Upright;
-  const FileKindEntry* kind = FileKindFor(FileKind(entry));
-  if (!kind || kind->ownFormat != ResultFormat::Jpeg) return ExifOrientation::Upright;
+ExifOrientation SourceOrientation(const std::string& entry, const EntryPlan& plan,
+                                  const BatchOptions& options) {
+  if (!options.autoOrient || !plan.kind || plan.kind->ownFormat != ResultFormat::Jpeg) {
+    return ExifOrientation::Upright;
+  }
   return ExifOrientationOfFile(entry);
 }
 
-// Cut and fit of the source turned upright first: the edges are those of the
-// picture as it is meant to be seen, so the whole picture is read and turned.
-bool CutAndFitUpright(const std::string& entry, ExifOrientation orientation, WorkBitmap& output,
-                      SettingsSource& settings, Notifier& notifier) {
-  if (orientation == ExifOrientation::Upright) {
-    SourceSize ignored;
-    return CutAndFit(entry, &output, ignored, settings, notifier);
-  }
-  WorkBitmap stored;
-  if (!LoadImageFile(entry, stored, notifier)) return false;
-  WorkBitmap upright = OrientPicture(stored, orientation);
-  stored = WorkBitmap();
-  return CutAndFitPicture(std::move(upright), output, settings, notifier);
+// The whole picture read, turned upright when it must be (the edges are those
+// of the picture as it is meant to be seen), then cut and fitted.
+bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrientation orientation,
+                    WorkBitmap& output, SettingsSource& settings, Notifier& notifier) {
+  WorkBitmap picture;
+  if (!ReadImageOfKind(plan.kind, entry, picture, notifier)) return false;
+  if (orientation != ExifOrientation::Upright) picture = OrientPicture(picture, orientation);
+  return CutAndFitPicture(std::move(picture), output, settings, notifier);
 }
 
 // The output folder is made first, before the entry itself is looked at; a
@@ -91,6 +87,7 @@ EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
   const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
+  plan.kind = table;
   if (!table) return plan;
   plan.format = options.format.value_or(table->resultFormat);
   std::string_view fileName = entry.substr(FileNameStart(entry));
@@ -119,7 +116,7 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     return prepared;
   }
   const EntryPlan plan = PlanEntry(entry, options);
-  const ExifOrientation orientation = SourceOrientation(entry, options);
+  const ExifOrientation orientation = SourceOrientation(entry, plan, options);
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
   if (plan.outputName && orientation == ExifOrientation::Upright && !plan.replacesItsSource) {
@@ -134,7 +131,7 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // the other workers' until this entry's result is written.
   const SharedReadBudget wholePictureRead;
   WorkBitmap bitmap;
-  if (!CutAndFitUpright(entry, orientation, bitmap, settings, notifier) || !plan.outputName) {
+  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
   }
   if (plan.replacesItsSource) {

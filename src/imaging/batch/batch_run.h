@@ -33,10 +33,12 @@ struct BatchOptions {
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
 // What an entry's work comes to, decided from its name before a byte of it
-// is read: the format written (by its kind, or the options' format; nothing
-// for a kind outside the table), the result's path, and whether that path is
-// the source itself (only a chosen output folder can lead there).
+// is read: its kind (none outside the table), the format written (by its kind,
+// or the options' format; nothing for a kind outside the table), the result's
+// path, and whether that path is the source itself (only a chosen output
+// folder can lead there).
 struct EntryPlan {
+  const FileKindEntry* kind = nullptr;
   std::optional<ResultFormat> format;
   std::optional<std::string> outputName;
   bool replacesItsSource = false;

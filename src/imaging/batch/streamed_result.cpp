@@ -118,14 +118,6 @@ void ScaleRows(CutRows& rows, const RowSource& source, const FitPlan& plan, RowW
   }
 }
 
-// The limits the whole-picture path meets when it makes its rasters; beyond
-// them it reports the error, so the streaming path does not go there.
-void CheckWholePathLimits(const RowSource& source, const FitPlan& plan) {
-  CheckRasterSize(source.Width(), source.Height());
-  CheckRasterSize(plan.targetWidth, plan.targetHeight);
-  if (plan.Scales()) CheckScalable(plan.width, plan.height, plan.targetWidth, plan.targetHeight);
-}
-
 std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& options) {
   if (options.overlapDecoding) return MakeDecodingThreadFeed(source, options.queuedRows);
   return MakeDirectRowFeed(source);
@@ -139,9 +131,10 @@ std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
   const std::unique_ptr<RowSource> source = FromSource([&] { return OpenRowSource(sourcePath); });
   if (!source) return nullptr;
   HeldBackFillIn heldBack(settings);
-  const std::optional<FitPlan> plan = PlanFit(source->Width(), source->Height(), heldBack);
-  if (!plan) return nullptr;
-  CheckWholePathLimits(*source, *plan);
+  // Refused edges and white margins are the whole-picture path's to handle.
+  const std::optional<FitPlan> plan = DecideFit(source->Width(), source->Height(), heldBack);
+  if (!plan || plan->whiteMargins) return nullptr;
+  CheckFitLimits(source->Width(), source->Height(), *plan);
 
   auto file = std::make_unique<ResultFile>(outputName);
   const PixelFormat outputFormat = plan->Scales() ? PixelFormat::Bgr24 : PixelFormat::Device32;

@@ -42,6 +42,8 @@ class ResultFile {
   void MoveIntoPlace();
 
   const std::string& Path() const { return path_; }
+  // Whether the unfinished or waiting file has a temporary name on disk.
+  bool HasTemporaryName() const { return !tempPath_.empty(); }
 
  private:
   void OpenUnderTempName(const std::string& folder);

@@ -8,7 +8,11 @@ namespace crovanta {
 
 bool LoadImageFile(const std::string& path, WorkBitmap& bitmap, Notifier& notifier) {
   if (!IsExistingFile(path)) return false;
-  const FileKindEntry* kind = FileKindFor(FileKind(path));
+  return ReadImageOfKind(FileKindFor(FileKind(path)), path, bitmap, notifier);
+}
+
+bool ReadImageOfKind(const FileKindEntry* kind, const std::string& path, WorkBitmap& bitmap,
+                     Notifier& notifier) {
   if (!kind) {
     notifier.ShowMessage("File type not supported: \"" + path + "\"");
     return false;

@@ -1,5 +1,5 @@
 // The program and arguments that a desktop entry's Exec line gives for an address.
-#include "platform/html_handler_linux.h"
+#include "platform/web_browser_linux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The desktop's web browser, found with GIO and started with GLib's spawn from
 // an argument vector; GIO's own launch is not used because it treats the
 // address as a URI or file name of its own reading.
-#include "platform/html_handler_linux.h"
+#include "platform/web_browser_linux.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
