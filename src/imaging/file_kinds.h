@@ -19,7 +19,6 @@ enum class ResultFormat { Bmp, Png, Jpeg };
 
 struct FileKindEntry {
   using Reader = void (*)(const std::string& path, WorkBitmap& bitmap);
-  using RowReader = std::unique_ptr<RowSource> (*)(const std::string& path);
 
   // The extensions a source of this kind is recognised by, lower case; the
   // first is also the extension of results written in this kind's format.
@@ -35,7 +34,7 @@ struct FileKindEntry {
   std::string_view formatName;
   // The streaming batch's reader, for a kind that can give its rows in order
   // (nothing for one that cannot), and its writer of an own format.
-  RowReader openRows;
+  RowSourceOpener openRows;
   RowWriterFactory writeRows;
 };
 

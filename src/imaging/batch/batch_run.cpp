@@ -119,9 +119,11 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   const ExifOrientation orientation = SourceOrientation(entry, plan, options);
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
-  if (plan.outputName && orientation == ExifOrientation::Upright && !plan.replacesItsSource) {
+  // An entry with an output name has its kind in the table.
+  if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
+      !plan.replacesItsSource) {
     prepared.result = StreamResult(entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                   settings, options.streaming);
+                                   settings, options.streaming, plan.kind->openRows);
     if (prepared.result) {
       prepared.outcome = PreparedEntry::Outcome::Ready;
       return prepared;

@@ -123,12 +123,12 @@ std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& option
   return MakeDirectRowFeed(source);
 }
 
-std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
+std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath, RowSourceOpener openRows,
                                           const std::string& outputName, RowWriterFactory writer,
                                           SettingsSource& settings, const StreamOptions& options) {
   // A file that is not there is passed over in silence by the whole-picture path.
   if (!IsExistingFile(sourcePath)) return nullptr;
-  const std::unique_ptr<RowSource> source = FromSource([&] { return OpenRowSource(sourcePath); });
+  const std::unique_ptr<RowSource> source = FromSource([&] { return openRows(sourcePath); });
   if (!source) return nullptr;
   HeldBackFillIn heldBack(settings);
   // Refused edges and white margins are the whole-picture path's to handle.
@@ -160,10 +160,10 @@ std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath,
 
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
-                                         const StreamOptions& options) {
+                                         const StreamOptions& options, RowSourceOpener openRows) {
   // The temporary file is gone already, and the fill-in held back, whichever way it fails.
   try {
-    return WriteStreamed(source, outputName, writer, settings, options);
+    return WriteStreamed(source, openRows, outputName, writer, settings, options);
   } catch (const SourceFailure& failure) {
     // The whole-picture read drains the very same decoder, so this is the error
     // it would meet first: decoding the file a second time would only cost.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/formats/image_files.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/settings_source.h"
 
@@ -32,9 +33,11 @@ struct StreamOptions {
 // The finished result of source at outputName, closed but not yet moved into
 // place; nothing when the whole-picture path must make it. The "New value"
 // fill-in reaches settings only with a finished result. Raises the reader's
-// ImageError for a source that cannot be opened or is damaged.
+// ImageError for a source that cannot be opened or is damaged. The source's
+// rows come from openRows, by default the row source its kind names.
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
-                                         const StreamOptions& options = {});
+                                         const StreamOptions& options = {},
+                                         RowSourceOpener openRows = OpenRowSource);
 
 }  // namespace crovanta

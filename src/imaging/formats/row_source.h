@@ -33,6 +33,9 @@ class RowSource {
   PixelFormat format_;
 };
 
+// How the rows of the file at a path are opened (one of the functions below).
+using RowSourceOpener = std::unique_ptr<RowSource> (*)(const std::string& path);
+
 // The row sources of the formats, each with the header checks and read limits
 // of its whole-picture reader; nothing for a file that cannot give its rows in
 // order (an interlaced PNG, a run-length BMP, a GIF whose first frame is
