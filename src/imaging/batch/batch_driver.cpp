@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "imaging/files/file_system.h"
+#include "imaging/processor_share.h"
 
 namespace crovanta {
 namespace {
@@ -59,6 +60,8 @@ class SettingsCopy final : public SettingsSource {
 
 EntryOutcome PrepareOutcome(const std::string& entry, SettingsCopy settings,
                             const BatchOptions& options) {
+  // A picture may split its decoding over processors no worker keeps busy.
+  const BusyProcessor busy;
   EntryOutcome outcome;
   CollectingNotifier notifier(outcome.messages);
   try {
