@@ -60,8 +60,6 @@ class SettingsCopy final : public SettingsSource {
 
 EntryOutcome PrepareOutcome(const std::string& entry, SettingsCopy settings,
                             const BatchOptions& options) {
-  // A picture may split its decoding over processors no worker keeps busy.
-  const BusyProcessor busy;
   EntryOutcome outcome;
   CollectingNotifier notifier(outcome.messages);
   try {
@@ -113,6 +111,7 @@ class Driver {
   }
 
   EntryOutcome PrepareHere(std::size_t index) {
+    const BusyProcessor busy;  // a picture may decode in bands on the processors left
     NoteTaken(index);
     return PrepareOutcome(entries_[index], current_, options_.batch);
   }
@@ -145,7 +144,10 @@ class Driver {
     }
   }
 
+  // A worker keeps its processor busy until no entry is left for it, so that
+  // only the last files may decode in bands on the processors given back.
   void Work() {
+    const BusyProcessor busy;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });

@@ -6,14 +6,16 @@
 #include <thread>
 #include <utility>
 
+#include "imaging/files/page_memory.h"
 #include "imaging/formats/read_budget.h"
 
 namespace crovanta {
 namespace {
 
-// What skipping a row costs beside decoding it: entropy decoding only, about
-// a quarter of the work of a baseline row at our settings (bench/stream_bench).
-constexpr double kSkipCost = 0.25;
+// What skipping a row costs beside decoding it: entropy decoding only, yet
+// that is over half the work of a row of a camera's baseline file at our
+// settings (measured on 24 MP photographs of 1.4 bits per pixel: 0.55).
+constexpr double kSkipCost = 0.55;
 
 std::mutex gSettingsMutex;
 JpegBandSettings gSettings;
@@ -37,7 +39,7 @@ struct JpegBands::Band {
   const int first;
   const int end;
   SpareProcessor processor;        // given back when the band is done
-  std::vector<std::uint8_t> held;  // the band's rows, when they do not go into a picture
+  PageMemory held;  // the band's rows, when they do not go into a picture
   RowTarget target;
   // Guarded by the bands' mutex:
   int done = 0;  // rows finished, from first on
@@ -105,25 +107,25 @@ int JpegBands::SplitTopBand(int next) {
   return topEnd_;
 }
 
+// A band that cannot have its memory or its thread is left to the top band.
 void JpegBands::StartBand(int first, SpareProcessor processor) {
   auto band = std::make_unique<Band>(first, topEnd_, std::move(processor));
-  if (picture_.firstRow != nullptr) {
-    band->target = RowTarget{picture_.firstRow + picture_.stride * first, picture_.stride};
-  } else {
-    const std::size_t rowBytes = RowBytes(plan_);
-    band->held.resize(rowBytes * std::size_t(band->end - first));
-    band->target = RowTarget{band->held.data(), static_cast<std::ptrdiff_t>(rowBytes)};
+  try {
+    if (picture_.firstRow != nullptr) {
+      band->target = RowTarget{picture_.firstRow + picture_.stride * first, picture_.stride};
+    } else {
+      const std::size_t rowBytes = RowBytes(plan_);
+      band->held = PageMemory(rowBytes * std::size_t(band->end - first));
+      band->target = RowTarget{band->held.Data(), static_cast<std::ptrdiff_t>(rowBytes)};
+    }
+    bands_.reserve(bands_.size() + 1);  // so that keeping the band cannot fail once it runs
+    Band& started = *band;
+    started.thread = std::thread([this, &started] { Decode(started); });
+  } catch (const std::exception&) {
+    return;
   }
-  Band& started = *band;
   bands_.push_back(std::move(band));
   topEnd_ = first;
-  try {
-    started.thread = std::thread([this, &started] { Decode(started); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the top band decodes these rows itself after all.
-    topEnd_ = started.end;
-    bands_.pop_back();
-  }
 }
 
 // On the band's own thread. Where the upsampler needs the rows above, the
