@@ -8,7 +8,6 @@
 
 #include <jpeglib.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,10 +36,14 @@ struct BandFixture {
   int hSampling;  // of the first component; the others are sampled 1 x 1
   int vSampling;
   int restartRows;  // 0: no restart markers
+  bool progressive = false;
+  bool arithmetic = false;
 };
 
 // Rows of MCUs are 8 pixel rows times the vertical sampling; the odd sizes
-// end in the middle of an MCU both ways.
+// end in the middle of an MCU both ways. Greyscale, progressive and
+// arithmetic-coded files are read in one band: they are in the table to
+// show that they still are the same.
 const BandFixture kFixtures[] = {
     {"4:4:4", 96, 160, JCS_YCbCr, 1, 1, 0},
     {"4:2:2", 96, 160, JCS_YCbCr, 2, 1, 0},
@@ -55,52 +58,30 @@ const BandFixture kFixtures[] = {
     {"CMYK", 90, 149, JCS_CMYK, 1, 1, 0},
     {"YCCK 4:2:0", 90, 149, JCS_YCCK, 2, 2, 0},
     {"YCCK restarts", 90, 149, JCS_YCCK, 2, 2, 1},
+    {"progressive 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, true},
+    {"arithmetic 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, false, true},
 };
 
-int Components(J_COLOR_SPACE stored) {
-  return stored == JCS_GRAYSCALE ? 1 : stored == JCS_CMYK || stored == JCS_YCCK ? 4 : 3;
-}
-
-std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& fixture) {
-  const int components = Components(fixture.stored);
-  const std::vector<std::uint8_t> rgb = PhotoLikeRgb(fixture.width, fixture.height, 7);
-  std::vector<std::uint8_t> samples;
+std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
+  JpegFixture fixture;
+  fixture.width = band.width;
+  fixture.height = band.height;
+  fixture.storedColourSpace = band.stored;
+  fixture.components =
+      band.stored == JCS_GRAYSCALE ? 1 : band.stored == JCS_CMYK || band.stored == JCS_YCCK ? 4 : 3;
+  fixture.quality = 85;
+  fixture.hSampling = band.hSampling;
+  fixture.vSampling = band.vSampling;
+  fixture.restartRows = band.restartRows;
+  fixture.progressive = band.progressive;
+  fixture.arithmetic = band.arithmetic;
+  const std::vector<std::uint8_t> rgb = PhotoLikeRgb(band.width, band.height, 7);
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    for (int c = 0; c < components; ++c) {
-      samples.push_back(std::uint8_t(rgb[i + std::size_t(c % 3)] ^ (c == 3 ? 0x5A : 0)));
+    for (int c = 0; c < fixture.components; ++c) {
+      fixture.samples.push_back(std::uint8_t(rgb[i + std::size_t(c % 3)] ^ (c == 3 ? 0x5A : 0)));
     }
   }
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(fixture.width);
-  cinfo.image_height = JDIMENSION(fixture.height);
-  cinfo.input_components = components;
-  cinfo.in_color_space =
-      components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, fixture.stored);
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  for (int c = 0; c < components; ++c) {
-    cinfo.comp_info[c].h_samp_factor = c == 0 ? fixture.hSampling : 1;
-    cinfo.comp_info[c].v_samp_factor = c == 0 ? fixture.vSampling : 1;
-  }
-  cinfo.restart_in_rows = fixture.restartRows;
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t rowBytes = std::size_t(fixture.width) * std::size_t(components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &samples[cinfo.next_scanline * rowBytes];
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return bytes;
+  return EncodeJpegFixture(fixture);
 }
 
 // The banding settings for one test, put back afterwards.
