@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ const BandFixture kFixtures[] = {
     {"4:2:2 odd", 77, 131, JCS_YCbCr, 2, 1, 0},
     {"4:2:0 restarts", 101, 157, JCS_YCbCr, 2, 2, 1},
     {"4:4:4 restarts", 96, 160, JCS_YCbCr, 1, 1, 2},
+    {"RGB as stored", 83, 141, JCS_RGB, 1, 1, 0},
     {"greyscale", 99, 150, JCS_GRAYSCALE, 1, 1, 0},
     {"greyscale restarts", 99, 150, JCS_GRAYSCALE, 1, 1, 1},
     {"CMYK", 90, 149, JCS_CMYK, 1, 1, 0},
@@ -61,6 +63,13 @@ const BandFixture kFixtures[] = {
     {"progressive 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, true},
     {"arithmetic 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, false, true},
 };
+
+const BandFixture& Fixture(const std::string& name) {
+  for (const BandFixture& fixture : kFixtures) {
+    if (fixture.name == name) return fixture;
+  }
+  throw std::invalid_argument(name);
+}
 
 std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
   JpegFixture fixture;
@@ -175,12 +184,12 @@ TEST_F(JpegBandsTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
 // a row of MCUs late (the library's own context row is what a band without
 // any overlap would get, and that is exact, as the table shows).
 TEST_F(JpegBandsTest, ABandThatStartsTooLateIsSeen) {
-  const std::string path = Write(EncodeBandFixture(kFixtures[2]));  // 4:2:0
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0")));
   EXPECT_FALSE(RowSourceRead(path, 2, -1) == WholeRead(path, 1));
 }
 
 TEST_F(JpegBandsTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
-  const BandFixture& fixture = kFixtures[4];  // 4:2:0, odd sizes
+  const BandFixture& fixture = Fixture("4:2:0 odd");
   const std::string path = Write(EncodeBandFixture(fixture));
   const int edge = BandSplitRow(0, fixture.height, 16);
   const int upperEdge = BandSplitRow(0, edge, 16);
@@ -209,34 +218,35 @@ TEST_F(JpegBandsTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
 }
 
 // A damaged file fails as it fails one decoder, wherever the damage lies:
-// above every band edge, in a lower band, or in the last rows. A lower band
-// that meets its damage first in time still waits for the bands above it.
-TEST_F(JpegBandsTest, ADamagedFileFailsWithTheMessageOfOneDecoder) {
-  for (const BandFixture& fixture : {kFixtures[2], kFixtures[6], kFixtures[12]}) {
-    SCOPED_TRACE(fixture.name);
-    const std::vector<std::uint8_t> whole = EncodeBandFixture(fixture);
+// above every band edge, in a lower band, or in the last rows. (Every read
+// that ends halfway ends at the file's premature end, so all bands that fail
+// fail with the same message; a lower band that fails sooner in time still
+// waits for the bands above it, as one decoder would have met their damage first.)
+TEST_F(JpegBandsTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
+  for (const char* name : {"4:2:0", "4:2:0 restarts", "YCCK restarts"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture(name));
+    auto expectSameAsOneBand = [&](const std::vector<std::uint8_t>& bytes) {
+      const std::string path = Write(bytes);
+      const Decoded oneBand = WholeRead(path, 1);
+      for (int bands : {2, 4}) {
+        EXPECT_TRUE(WholeRead(path, bands) == oneBand);
+        EXPECT_EQ(RowSourceRead(path, bands).error, oneBand.error);
+      }
+      return oneBand;
+    };
+    // The end marker missing: the last rows still decode from the data there is.
+    expectSameAsOneBand({whole.begin(), whole.end() - 2});
     for (double at : {0.2, 0.5, 0.8, 0.97}) {
       SCOPED_TRACE(at);
-      const auto cut = std::ptrdiff_t(double(whole.size()) * at);
-      std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + cut);
-      const std::string truncatedPath = Write(truncated);
-      const Decoded oneBand = WholeRead(truncatedPath, 1);
-      EXPECT_FALSE(oneBand.error.empty());
-      for (int bands : {2, 4}) {
-        EXPECT_TRUE(WholeRead(truncatedPath, bands) == oneBand);
-        EXPECT_EQ(RowSourceRead(truncatedPath, bands).error, oneBand.error);
-      }
+      const auto cut = std::size_t(double(whole.size()) * at);
+      EXPECT_NE(expectSameAsOneBand({whole.begin(), whole.begin() + std::ptrdiff_t(cut)}).error, "");
 
       std::vector<std::uint8_t> damaged = whole;
-      for (std::size_t i = 0; i < 40; ++i) damaged[std::size_t(cut) + i] = std::uint8_t(i * 37 + 1);
-      damaged[std::size_t(cut) + 20] = 0xFF;
-      damaged[std::size_t(cut) + 21] = 0xD8;  // a marker where none belongs
-      const std::string damagedPath = Write(damaged);
-      const Decoded oneBandDamaged = WholeRead(damagedPath, 1);
-      for (int bands : {2, 4}) {
-        EXPECT_TRUE(WholeRead(damagedPath, bands) == oneBandDamaged);
-        EXPECT_EQ(RowSourceRead(damagedPath, bands).error, oneBandDamaged.error);
-      }
+      for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);
+      damaged[cut + 20] = 0xFF;
+      damaged[cut + 21] = 0xD8;  // a marker where none belongs
+      expectSameAsOneBand(damaged);
     }
   }
 }
