@@ -58,8 +58,7 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
   Series floor{"floor (codec alone)"};
   std::vector<Series> ours;
   for (unsigned workers : workerCounts) {
-    const std::string name = "Execute, " + std::to_string(workers) + " worker" + (workers > 1 ? "s" : "");
-    ours.emplace_back(name);
+    ours.emplace_back("Execute, " + std::to_string(workers) + " worker" + (workers > 1 ? "s" : ""));
     ours.emplace_back("  the same, JPEGs in one band");
   }
   const JpegBandSettings banding = JpegBanding();

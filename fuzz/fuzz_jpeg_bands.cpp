@@ -33,7 +33,8 @@ Outcome Read(const std::string& path, int bands) {
     crovanta::ReadJpegFile(path, picture);
     outcome.width = picture.Width();
     outcome.height = picture.Height();
-    const std::size_t rowBytes = std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+    const std::size_t rowBytes =
+        std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
     for (int y = 0; y < picture.Height(); ++y) {
       outcome.rows.insert(outcome.rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
     }

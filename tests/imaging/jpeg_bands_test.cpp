@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 #include "imaging/batch/streamed_result.h"
 #include "imaging/codec_fixtures.h"
@@ -24,7 +25,6 @@
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
-#include "common/recording_notifier.h"
 
 namespace crovanta::testing {
 namespace {
@@ -76,8 +76,8 @@ std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
   fixture.width = band.width;
   fixture.height = band.height;
   fixture.storedColourSpace = band.stored;
-  fixture.components =
-      band.stored == JCS_GRAYSCALE ? 1 : band.stored == JCS_CMYK || band.stored == JCS_YCCK ? 4 : 3;
+  const bool fourComponents = band.stored == JCS_CMYK || band.stored == JCS_YCCK;
+  fixture.components = band.stored == JCS_GRAYSCALE ? 1 : fourComponents ? 4 : 3;
   fixture.quality = 85;
   fixture.hSampling = band.hSampling;
   fixture.vSampling = band.vSampling;
@@ -124,7 +124,8 @@ Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
   try {
     WorkBitmap picture;
     ReadJpegFile(path, picture);
-    const std::size_t rowBytes = std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+    const std::size_t rowBytes =
+        std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
     for (int y = 0; y < picture.Height(); ++y) {
       decoded.rows.insert(decoded.rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
     }
@@ -240,7 +241,8 @@ TEST_F(JpegBandsTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
     for (double at : {0.2, 0.5, 0.8, 0.97}) {
       SCOPED_TRACE(at);
       const auto cut = std::size_t(double(whole.size()) * at);
-      EXPECT_NE(expectSameAsOneBand({whole.begin(), whole.begin() + std::ptrdiff_t(cut)}).error, "");
+      const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+      EXPECT_NE(expectSameAsOneBand(truncated).error, "");
 
       std::vector<std::uint8_t> damaged = whole;
       for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);

@@ -11,7 +11,8 @@ namespace {
 
 TEST(ProcessorShareTest, ASpareProcessorIsTakenOnlyWhileOneIsIdle) {
   std::vector<std::unique_ptr<BusyProcessor>> workers;
-  for (int i = 0; i < ProcessorCount() - 1; ++i) workers.push_back(std::make_unique<BusyProcessor>());
+  for (int i = 0; i < ProcessorCount() - 1; ++i)
+    workers.push_back(std::make_unique<BusyProcessor>());
   {
     const SpareProcessor last = SpareProcessor::TryTake();
     EXPECT_TRUE(last.Taken());

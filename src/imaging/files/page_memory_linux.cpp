@@ -20,12 +20,14 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 PageMemory::PageMemory(std::size_t bytes) {
   if (bytes == 0) return;
-  bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;  // whole pages, so the tail can go back
+  // Whole large pages, so that the tail of the mapping can go back.
+  bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
   const std::size_t mapped = bytes + kLargePage;
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   auto* start = static_cast<std::uint8_t*>(block);
-  const std::size_t lead = (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
+  const std::size_t lead =
+      (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
   // The unused head and tail go back at once; only the aligned block stays mapped.
   if (lead != 0) munmap(start, lead);
   munmap(start + lead + bytes, kLargePage - lead);

@@ -38,14 +38,14 @@ struct JpegBands::Band {
 
   const int first;
   const int end;
-  SpareProcessor processor;        // given back when the band is done
-  PageMemory held;  // the band's rows, when they do not go into a picture
+  SpareProcessor processor;  // given back when the band is done
+  PageMemory held;           // the band's rows, when they do not go into a picture
   RowTarget target;
+  std::thread thread;
   // Guarded by the bands' mutex:
   int done = 0;  // rows finished, from first on
   std::exception_ptr failure;
   bool finished = false;
-  std::thread thread;
 };
 
 JpegBandSettings JpegBanding() {
