@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
+#include "imaging/processor_share.h"
 
 namespace crovanta::testing {
 namespace {
@@ -137,7 +139,8 @@ Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
 
 // Only the error of a damaged file is compared for the row source: the rows
 // handed on before it are thrown away with the result.
-Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0) {
+Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
+                      const std::function<void(int row)>& beforeRow = {}) {
   const Banding banding(bands, overlap);
   Decoded decoded;
   try {
@@ -146,6 +149,7 @@ Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0) {
         std::size_t(source->Width()) * std::size_t(BytesPerPixel(source->Format()));
     std::vector<std::uint8_t> row(source->RowBufferBytes());
     for (int y = 0; y < source->Height(); ++y) {
+      if (beforeRow) beforeRow(y);
       source->ReadRow(row.data());
       decoded.rows.insert(decoded.rows.end(), row.begin(), row.begin() + std::ptrdiff_t(rowBytes));
     }
@@ -178,6 +182,22 @@ TEST_F(JpegBandsTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
       EXPECT_TRUE(WholeRead(path, bands, 1) == oneBand) << "one more MCU row of overlap";
       EXPECT_TRUE(RowSourceRead(path, bands) == oneBand);
     }
+  }
+}
+
+// The last file of a batch: every processor busy when its decoding starts,
+// one given back halfway; the rows left are split then, as the processors
+// allow, and still join into the one-band picture.
+TEST_F(JpegBandsTest, BandsSplitOffHalfwayJoinExactly) {
+  for (const char* name : {"4:2:0 odd", "YCCK restarts"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(EncodeBandFixture(Fixture(name)));
+    std::vector<std::unique_ptr<BusyProcessor>> workers;
+    while (int(workers.size()) < ProcessorCount()) workers.push_back(std::make_unique<BusyProcessor>());
+    const Decoded splitHalfway = RowSourceRead(path, 0, 0, [&](int row) {
+      if (row == 37) workers.clear();
+    });
+    EXPECT_TRUE(splitHalfway == WholeRead(path, 1));
   }
 }
 
