@@ -13,7 +13,9 @@
 // it), so the processor time of each side is shown as well: what the work
 // costs, whatever the machine does besides. Peak memory is crovanta-batch's own.
 //
-//   stream_bench [input folder] [rounds]   (default: codec-inputs beside the program, 5)
+//   stream_bench [input folder] [rounds] [one]
+//   (default: codec-inputs beside the program, 5; "one": the one picture and
+//   the peak memory only)
 #include <png.h>
 #include <stdlib.h>
 #include <time.h>
@@ -36,6 +38,7 @@
 #include "codec_floor.h"
 #include "floor_timing.h"
 #include "imaging/cut_and_fit.h"
+#include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/files/result_file.h"
@@ -81,7 +84,20 @@ void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::
   Report(title, floor, ours);
 }
 
-// The window's case: one picture, read, cut, scaled and written in-process.
+// Runs work with the JPEG decoded as one band, as before bands existed.
+template <typename Work>
+void InOneBand(Work work) {
+  const JpegBandSettings saved = JpegBanding();
+  JpegBandSettings oneBand = saved;
+  oneBand.forcedBands = 1;
+  SetJpegBanding(oneBand);
+  work();
+  SetJpegBanding(saved);
+}
+
+// The window's case: one picture, read, cut, scaled and written in-process,
+// its JPEG decoded in bands on the idle processors and, for comparison, in
+// one band; and the preview's time to picture (read, cut and scaled).
 void OnePicture(const std::string& jpeg, const std::string& outFolder, int rounds) {
   const WorkBitmap result = ResultPixels(jpeg);
   const std::string target = outFolder + "/one.jpg";
@@ -92,9 +108,24 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
     if (!file) std::cerr << "the streaming path gave up\n";
     file->MoveIntoPlace();
   };
+  auto wholePicture = [&] {
+    WorkBitmap picture;
+    SourceSize size;
+    CutAndFit(jpeg, &picture, size, settings, notifier);
+    SaveJpegFile(picture, target);
+  };
+  auto preview = [&] {
+    WorkBitmap picture;
+    SourceSize size;
+    CutAndFit(jpeg, &picture, size, settings, notifier);
+  };
   Series floor{"floor (codec alone)"};
-  std::vector<Series> ours = {Series("streamed, decoding thread"), Series("streamed, one thread"),
-                              Series("whole picture (preview path)")};
+  std::vector<Series> ours = {Series("streamed, decoding thread"),
+                              Series("  the same in one band"),
+                              Series("streamed, one thread"),
+                              Series("whole picture (preview path)"),
+                              Series("preview's picture"),
+                              Series("  the same in one band")};
   for (int round = 0; round < rounds; ++round) {
     floor.Add(Measure([&] {
                 DecodeJpegRows(jpeg);
@@ -102,14 +133,11 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
               }),
               1);
     ours[0].Add(Measure([&] { streamed(true); }), 1);
-    ours[1].Add(Measure([&] { streamed(false); }), 1);
-    ours[2].Add(Measure([&] {
-                  WorkBitmap picture;
-                  SourceSize size;
-                  CutAndFit(jpeg, &picture, size, settings, notifier);
-                  SaveJpegFile(picture, target);
-                }),
-                1);
+    InOneBand([&] { ours[1].Add(Measure([&] { streamed(true); }), 1); });
+    ours[2].Add(Measure([&] { streamed(false); }), 1);
+    ours[3].Add(Measure(wholePicture), 1);
+    ours[4].Add(Measure(preview), 1);
+    InOneBand([&] { ours[5].Add(Measure(preview), 1); });
   }
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }
@@ -135,14 +163,17 @@ int main(int argc, char** argv) {
   const std::string outFolder = (here / "stream-results").string();
   fs::create_directories(outFolder);
   PrintLoad("at start");
+  const bool onePictureOnly = argc > 3 && std::string(argv[3]) == "one";
 
-  EightFilesAgainstTheFloor("8 x 24 MP JPEG to JPEG",
-                            EightFiles(inputs.jpegs, inputFolder + "/eight", ".jpg"),
-                            DecodeJpegRows, crovanta::SaveJpegFile, outFolder + "/floor.jpg",
-                            outFolder, rounds);
-  EightFilesAgainstTheFloor("8 x 8.3 MP PNG to PNG",
-                            EightFiles(inputs.pngs, inputFolder + "/eight", ".png"), DecodePngRows,
-                            crovanta::SavePngFile, outFolder + "/floor.png", outFolder, rounds);
+  if (!onePictureOnly) {
+    EightFilesAgainstTheFloor("8 x 24 MP JPEG to JPEG",
+                              EightFiles(inputs.jpegs, inputFolder + "/eight", ".jpg"),
+                              DecodeJpegRows, crovanta::SaveJpegFile, outFolder + "/floor.jpg",
+                              outFolder, rounds);
+    EightFilesAgainstTheFloor("8 x 8.3 MP PNG to PNG",
+                              EightFiles(inputs.pngs, inputFolder + "/eight", ".png"), DecodePngRows,
+                              crovanta::SavePngFile, outFolder + "/floor.png", outFolder, rounds);
+  }
   OnePicture(inputs.jpegs.front(), outFolder, rounds + 2);
   std::cout << "\npeak memory of crovanta-batch --jobs 1, cut and scaled to 1920 wide\n";
   PeakMemory("one 24 MP JPEG", inputs.jpegs.front(), outFolder);

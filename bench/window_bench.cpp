@@ -1,7 +1,8 @@
 // "Execute" in the real main window, offscreen, against the floor of the
 // streaming benches (the codec work alone, one thread): 8 x 24 MP JPEG, cut
 // 10, 20, 30, 40 and scaled to 1920 wide, timed from the click until the last
-// result is in place, with one worker and with one per processor. Rounds run
+// result is in place, with one worker and with one per processor, each also
+// with every JPEG decoded in one band (as before bands). Rounds run
 // in turns with the floor, so a busy machine slows both alike.
 //
 //   window_bench [input folder] [rounds]   (default: codec-inputs beside the program, 3)
@@ -21,6 +22,7 @@
 #include "codec_bench_inputs.h"
 #include "desktop/start_up.h"
 #include "floor_timing.h"
+#include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_file.h"
 #include "main/main_form.h"
 
@@ -57,7 +59,11 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
   std::vector<Series> ours;
   for (unsigned workers : workerCounts) {
     ours.emplace_back("Execute, " + std::to_string(workers) + " worker" + (workers > 1 ? "s" : ""));
+    ours.emplace_back("  the same, JPEGs in one band");
   }
+  const JpegBandSettings banding = JpegBanding();
+  JpegBandSettings oneBand = banding;
+  oneBand.forcedBands = 1;
   for (int round = 0; round < rounds; ++round) {
     floor.Add(Measure([&] {
                 for (std::size_t i = 0; i < files.size(); ++i) {
@@ -68,7 +74,10 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
               kFiles);
     for (std::size_t j = 0; j < workerCounts.size(); ++j) {
       form.BatchWorkers = workerCounts[j];
-      ours[j].Add(Measure([&] { form.StartBt->click(); }), kFiles);
+      ours[2 * j].Add(Measure([&] { form.StartBt->click(); }), kFiles);
+      SetJpegBanding(oneBand);
+      ours[2 * j + 1].Add(Measure([&] { form.StartBt->click(); }), kFiles);
+      SetJpegBanding(banding);
     }
   }
   Report("Execute over 8 x 24 MP JPEG to JPEG, the real window offscreen", floor, ours);

@@ -102,6 +102,14 @@ std::vector<std::uint8_t> EncodeJpegFixture(const JpegFixture& fixture) {
   jpeg_set_quality(&cinfo, fixture.quality, TRUE);
   if (fixture.progressive) jpeg_simple_progression(&cinfo);
   if (fixture.floatDct) cinfo.dct_method = JDCT_FLOAT;
+  if (fixture.hSampling != 0) {
+    for (int c = 0; c < fixture.components; ++c) {
+      cinfo.comp_info[c].h_samp_factor = c == 0 ? fixture.hSampling : 1;
+      cinfo.comp_info[c].v_samp_factor = c == 0 ? fixture.vSampling : 1;
+    }
+  }
+  cinfo.restart_in_rows = fixture.restartRows;
+  cinfo.arith_code = fixture.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t rowBytes = std::size_t(fixture.width) * fixture.components;
   while (cinfo.next_scanline < cinfo.image_height) {

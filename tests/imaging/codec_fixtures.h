@@ -97,6 +97,12 @@ struct JpegFixture {
   bool progressive = false;
   int quality = 95;
   bool floatDct = false;
+  // Sampling of the first component; the others are sampled 1 x 1. 0: the
+  // library's default for the colour space.
+  int hSampling = 0;
+  int vSampling = 0;
+  int restartRows = 0;  // MCU rows between restart markers; 0: none
+  bool arithmetic = false;
   std::vector<std::uint8_t> samples;  // rows top first, components interleaved
 };
 std::vector<std::uint8_t> EncodeJpegFixture(const JpegFixture& jpeg);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "imaging/files/file_system.h"
+#include "imaging/processor_share.h"
 
 namespace crovanta {
 namespace {
@@ -117,6 +118,7 @@ class Driver {
   }
 
   EntryOutcome PrepareHere(std::size_t index) {
+    const BusyProcessor busy;  // a picture may decode in bands on the processors left
     NoteTaken(index);
     return PrepareOutcome(entries_[index], current_, options_.batch);
   }
@@ -152,7 +154,10 @@ class Driver {
     }
   }
 
+  // A worker keeps its processor busy until no entry is left for it, so that
+  // only the last files may decode in bands on the processors given back.
   void Work() {
+    const BusyProcessor busy;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });

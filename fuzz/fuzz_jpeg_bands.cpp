@@ -1,0 +1,54 @@
+// The JPEG reader on arbitrary bytes, in one band and in several: both must
+// give the same picture to the byte, or fail with the same message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/image_error.h"
+#include "imaging/work_bitmap.h"
+
+namespace {
+
+struct Outcome {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rows;
+  std::string error;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome Read(const std::string& path, int bands) {
+  crovanta::JpegBandSettings settings;
+  settings.forcedBands = bands;
+  settings.minBandPixels = 0;
+  crovanta::SetJpegBanding(settings);
+  Outcome outcome;
+  try {
+    crovanta::WorkBitmap picture;
+    crovanta::ReadJpegFile(path, picture);
+    outcome.width = picture.Width();
+    outcome.height = picture.Height();
+    const std::size_t rowBytes =
+        std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+    for (int y = 0; y < picture.Height(); ++y) {
+      outcome.rows.insert(outcome.rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+    }
+  } catch (const crovanta::ImageError& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static crovanta::fuzz::InputFile input;
+  const std::string path = input.Hold(data, size);
+  if (!(Read(path, 1) == Read(path, 3))) std::abort();
+  return 0;
+}

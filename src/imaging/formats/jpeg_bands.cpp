@@ -1,0 +1,192 @@
+#include "imaging/formats/jpeg_bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "imaging/files/page_memory.h"
+#include "imaging/formats/read_budget.h"
+
+namespace crovanta {
+namespace {
+
+// What skipping a row costs beside decoding it: entropy decoding only, yet
+// that is over half the work of a row of a camera's baseline file at our
+// settings (measured on 24 MP photographs of 1.4 bits per pixel: 0.55).
+constexpr double kSkipCost = 0.55;
+
+std::mutex gSettingsMutex;
+JpegBandSettings gSettings;
+
+// Decodes the rows up to end and forgets them.
+void DropRows(OpenedJpeg& jpeg, int end) {
+  if (jpeg.NextRow() >= end) return;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(jpeg.plan.width) * 4;
+  std::vector<std::uint8_t> scratch(std::size_t(stride) * kRowsPerCall);
+  while (jpeg.NextRow() < end) {
+    jpeg.ReadRows(RowTarget{scratch.data(), stride}, std::min(kRowsPerCall, end - jpeg.NextRow()));
+  }
+}
+
+}  // namespace
+
+struct JpegBands::Band {
+  Band(int firstRow, int endRow, SpareProcessor spare)
+      : first(firstRow), end(endRow), processor(std::move(spare)) {}
+
+  const int first;
+  const int end;
+  SpareProcessor processor;  // given back when the band is done
+  PageMemory held;           // the band's rows, when they do not go into a picture
+  RowTarget target;
+  std::thread thread;
+  // Guarded by the bands' mutex:
+  int done = 0;  // rows finished, from first on
+  std::exception_ptr failure;
+  bool finished = false;
+};
+
+JpegBandSettings JpegBanding() {
+  const std::lock_guard<std::mutex> lock(gSettingsMutex);
+  return gSettings;
+}
+
+void SetJpegBanding(const JpegBandSettings& settings) {
+  const std::lock_guard<std::mutex> lock(gSettingsMutex);
+  gSettings = settings;
+}
+
+// The top part keeps [first, s) at full cost; the lower part entropy-decodes
+// [0, s) and decodes [s, end): s - first = kSkipCost * s + end - s.
+int BandSplitRow(int first, int end, int imcuRows) {
+  const double balanced = (double(end) + first) / (2.0 - kSkipCost);
+  const int split = static_cast<int>(std::lround(balanced / imcuRows)) * imcuRows;
+  if (split <= first || split >= end) return first;
+  return split;
+}
+
+JpegBands::JpegBands(std::string path, const JpegPlan& plan, RowTarget picture)
+    : path_(std::move(path)),
+      plan_(plan),
+      picture_(picture),
+      settings_(JpegBanding()),
+      topEnd_(plan.height) {
+  for (int band = 1; band < settings_.forcedBands; ++band) {
+    const int split = BandSplitRow(0, topEnd_, plan_.imcuRows);
+    if (split == 0) break;
+    StartBand(split, SpareProcessor::None());
+  }
+}
+
+JpegBands::~JpegBands() {
+  stopping_ = true;
+  for (const std::unique_ptr<Band>& band : bands_) band->thread.join();
+}
+
+// A lower band needs a decoder of its own, within the read budget. Its rows
+// need no more: the picture's own rows hold their room already (the rows a
+// row source keeps for a lower band are fewer than the picture it never makes).
+bool JpegBands::MaySplitOff(int first, int end) const {
+  if (first <= 0) return false;
+  const std::int64_t decoders = plan_.decoderBytes * std::int64_t(bands_.size() + 2);
+  if (DevicePictureBytes(plan_.width, plan_.height) + decoders > kReadBudgetBytes) return false;
+  return std::int64_t{end - first} * plan_.width >= settings_.minBandPixels;
+}
+
+int JpegBands::SplitTopBand(int next) {
+  if (settings_.forcedBands != 0) return topEnd_;
+  while (static_cast<int>(bands_.size()) + 1 < ProcessorCount()) {
+    const int split = BandSplitRow(next, topEnd_, plan_.imcuRows);
+    if (!MaySplitOff(split, topEnd_) || split == next) break;
+    SpareProcessor processor = SpareProcessor::TryTake();
+    if (!processor.Taken()) break;
+    StartBand(split, std::move(processor));
+  }
+  return topEnd_;
+}
+
+// A band that cannot have its memory or its thread is left to the top band.
+void JpegBands::StartBand(int first, SpareProcessor processor) {
+  auto band = std::make_unique<Band>(first, topEnd_, std::move(processor));
+  try {
+    if (picture_.firstRow != nullptr) {
+      band->target = RowTarget{picture_.firstRow + picture_.stride * first, picture_.stride};
+    } else {
+      const std::size_t rowBytes = RowBytes(plan_);
+      band->held = PageMemory(rowBytes * std::size_t(band->end - first));
+      band->target = RowTarget{band->held.Data(), static_cast<std::ptrdiff_t>(rowBytes)};
+    }
+    bands_.reserve(bands_.size() + 1);  // so that keeping the band cannot fail once it runs
+    Band& started = *band;
+    started.thread = std::thread([this, &started] { Decode(started); });
+  } catch (const std::exception&) {
+    return;
+  }
+  bands_.push_back(std::move(band));
+  topEnd_ = first;
+}
+
+// On the band's own thread. Where the upsampler needs the rows above, the
+// library decodes the MCU row above the row it skips to in full itself (it
+// entropy-decodes the rest), so a band starts on its own first row with the
+// context of the one-band decode; the overlap rows, decoded and dropped, are
+// a margin on top of that.
+void JpegBands::Decode(Band& band) {
+  const SpareProcessor givenBackAtTheEnd = std::move(band.processor);
+  try {
+    OpenedJpeg jpeg = OpenJpeg(path_);
+    jpeg.StartDecoding();
+    const int from = std::max(0, band.first - settings_.overlapImcuRows * plan_.imcuRows);
+    if (from > 0) jpeg.SkipRows(from);
+    DropRows(jpeg, band.first);
+    for (int done = jpeg.NextRow() - band.first; done < band.end - band.first;) {
+      if (stopping_) return;
+      const RowTarget rows{band.target.firstRow + band.target.stride * done, band.target.stride};
+      done += jpeg.ReadRows(rows, std::min(kRowsPerCall, band.end - band.first - done));
+      Publish(band, done, nullptr);
+    }
+  } catch (...) {
+    Publish(band, band.done, std::current_exception());
+  }
+}
+
+void JpegBands::Publish(Band& band, int done, std::exception_ptr failure) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    band.done = done;
+    band.failure = std::move(failure);
+    band.finished = band.failure != nullptr || done == band.end - band.first;
+  }
+  progressed_.notify_all();
+}
+
+void JpegBands::AwaitAll() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (auto band = bands_.rbegin(); band != bands_.rend(); ++band) {
+    progressed_.wait(lock, [&] { return (*band)->finished; });
+    if ((*band)->failure) std::rethrow_exception((*band)->failure);
+  }
+}
+
+JpegBands::Band& JpegBands::BandOf(int y) {
+  for (const std::unique_ptr<Band>& band : bands_) {
+    if (y >= band->first && y < band->end) return *band;
+  }
+  return *bands_.front();  // not reached: the lower bands cover every row below the top band
+}
+
+void JpegBands::CopyRow(int y, std::uint8_t* row) {
+  Band& band = BandOf(y);
+  const int index = y - band.first;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    progressed_.wait(lock, [&] { return band.done > index || band.finished; });
+    if (band.done <= index) std::rethrow_exception(band.failure);
+  }
+  const std::uint8_t* held = band.target.firstRow + band.target.stride * index;
+  std::copy(held, held + band.target.stride, row);
+}
+
+}  // namespace crovanta

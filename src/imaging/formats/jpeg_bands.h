@@ -1,0 +1,93 @@
+#pragma once
+// One large JPEG decoded by several processors at once. The picture is cut
+// into bands of whole MCU rows; the top band is decoded by the reader's own
+// decoder, each lower band by a decoder of its own on a thread of its own,
+// which opens the same file and skips the rows above its band: over whole MCU
+// rows the library then only entropy-decodes them, except the last MCU row
+// above the band, which it decodes in full so that the upsampler has the
+// context of the one-band decode. The result is the one-band picture to the
+// byte (tests/imaging/jpeg_bands_test.cpp).
+//
+// Lower bands are split off the top band's remaining rows while it decodes,
+// whenever a processor is idle (processor_share.h): at once for the preview
+// or a batch of one, later for the last file of a batch.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "imaging/formats/jpeg_decoder.h"
+#include "imaging/processor_share.h"
+
+namespace crovanta {
+
+struct JpegBandSettings {
+  // Bands a bandable picture is cut into at the start whatever the other
+  // processors do; 0: as the idle processors allow.
+  int forcedBands = 0;
+  // A lower band of fewer pixels costs more in starting than it saves.
+  std::int64_t minBandPixels = std::int64_t{1} << 20;
+  // MCU rows decoded and dropped above each lower band, beyond the one the
+  // library decodes itself. Tests set -1 to see a band start one MCU row
+  // late, its first rows never decoded.
+  int overlapImcuRows = 0;
+};
+
+// The settings every banded decode uses; tests and benches change them.
+JpegBandSettings JpegBanding();
+void SetJpegBanding(const JpegBandSettings& settings);
+
+// Where a split of the rows [first, end) starts the lower band: a whole
+// number of MCU rows, chosen so that both halves take about as long, the
+// lower one also entropy-decoding everything above it. first when the rows
+// are too few to split.
+int BandSplitRow(int first, int end, int imcuRows);
+
+class JpegBands {
+ public:
+  // The lower bands of the picture of path, whose header plan gave. Their rows
+  // go into picture (whole-picture read) or, when picture has no rows, into
+  // buffers held until the caller copies them (row source).
+  JpegBands(std::string path, const JpegPlan& plan, RowTarget picture);
+  // Stops and waits for the band decoders that still run.
+  ~JpegBands();
+  JpegBands(const JpegBands&) = delete;
+  JpegBands& operator=(const JpegBands&) = delete;
+
+  // Before the top band decodes row next: splits a lower band off its
+  // remaining rows when a processor is idle. Where the top band now ends.
+  int SplitTopBand(int next);
+  int TopBandEnd() const { return topEnd_; }
+
+  // Waits for every lower band and raises the error of the highest band that
+  // failed: the one a single decoder would have met first.
+  void AwaitAll();
+  // Row y of a lower band (row source), once decoded; raises its band's error.
+  void CopyRow(int y, std::uint8_t* row);
+
+ private:
+  struct Band;
+  void StartBand(int first, SpareProcessor processor);
+  bool MaySplitOff(int first, int end) const;
+  void Decode(Band& band);
+  // Hands on the band's progress: rows done, or the error that ended it.
+  void Publish(Band& band, int done, std::exception_ptr failure);
+  Band& BandOf(int y);
+
+  const std::string path_;
+  const JpegPlan plan_;
+  const RowTarget picture_;
+  const JpegBandSettings settings_;
+  int topEnd_;
+  std::vector<std::unique_ptr<Band>> bands_;  // lowest first: each split comes above the last
+
+  std::mutex mutex_;
+  std::condition_variable progressed_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace crovanta

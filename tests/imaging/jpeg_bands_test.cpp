@@ -1,0 +1,277 @@
+// A JPEG decoded in bands by several decoders gives exactly the picture of
+// one decoder: every row layout and sampling, restart markers or none, the
+// whole-picture read, the row source and a streamed cut on the band edges;
+// damaged files fail with the message one decoder gives.
+#include "imaging/formats/jpeg_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/recording_notifier.h"
+#include "common/temp_folder.h"
+#include "imaging/batch/streamed_result.h"
+#include "imaging/codec_fixtures.h"
+#include "imaging/cut_and_fit.h"
+#include "imaging/field_settings.h"
+#include "imaging/files/result_file.h"
+#include "imaging/formats/bmp_file.h"
+#include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/row_source.h"
+#include "imaging/formats/row_writer.h"
+#include "imaging/image_error.h"
+#include "imaging/processor_share.h"
+
+namespace crovanta::testing {
+namespace {
+
+struct BandFixture {
+  const char* name;
+  int width;
+  int height;
+  J_COLOR_SPACE stored;
+  int hSampling;  // of the first component; the others are sampled 1 x 1
+  int vSampling;
+  int restartRows;  // 0: no restart markers
+  bool progressive = false;
+  bool arithmetic = false;
+};
+
+// Rows of MCUs are 8 pixel rows times the vertical sampling; the odd sizes
+// end in the middle of an MCU both ways. Greyscale, progressive and
+// arithmetic-coded files are read in one band: they are in the table to
+// show that they still are the same.
+const BandFixture kFixtures[] = {
+    {"4:4:4", 96, 160, JCS_YCbCr, 1, 1, 0},
+    {"4:2:2", 96, 160, JCS_YCbCr, 2, 1, 0},
+    {"4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0},
+    {"4:4:0", 96, 160, JCS_YCbCr, 1, 2, 0},
+    {"4:2:0 odd", 101, 157, JCS_YCbCr, 2, 2, 0},
+    {"4:2:2 odd", 77, 131, JCS_YCbCr, 2, 1, 0},
+    {"4:2:0 restarts", 101, 157, JCS_YCbCr, 2, 2, 1},
+    {"4:4:4 restarts", 96, 160, JCS_YCbCr, 1, 1, 2},
+    {"RGB as stored", 83, 141, JCS_RGB, 1, 1, 0},
+    {"greyscale", 99, 150, JCS_GRAYSCALE, 1, 1, 0},
+    {"greyscale restarts", 99, 150, JCS_GRAYSCALE, 1, 1, 1},
+    {"CMYK", 90, 149, JCS_CMYK, 1, 1, 0},
+    {"YCCK 4:2:0", 90, 149, JCS_YCCK, 2, 2, 0},
+    {"YCCK restarts", 90, 149, JCS_YCCK, 2, 2, 1},
+    {"progressive 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, true},
+    {"arithmetic 4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0, false, true},
+};
+
+const BandFixture& Fixture(const std::string& name) {
+  for (const BandFixture& fixture : kFixtures) {
+    if (fixture.name == name) return fixture;
+  }
+  throw std::invalid_argument(name);
+}
+
+std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
+  JpegFixture fixture;
+  fixture.width = band.width;
+  fixture.height = band.height;
+  fixture.storedColourSpace = band.stored;
+  const bool fourComponents = band.stored == JCS_CMYK || band.stored == JCS_YCCK;
+  fixture.components = band.stored == JCS_GRAYSCALE ? 1 : fourComponents ? 4 : 3;
+  fixture.quality = 85;
+  fixture.hSampling = band.hSampling;
+  fixture.vSampling = band.vSampling;
+  fixture.restartRows = band.restartRows;
+  fixture.progressive = band.progressive;
+  fixture.arithmetic = band.arithmetic;
+  const std::vector<std::uint8_t> rgb = PhotoLikeRgb(band.width, band.height, 7);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    for (int c = 0; c < fixture.components; ++c) {
+      fixture.samples.push_back(std::uint8_t(rgb[i + std::size_t(c % 3)] ^ (c == 3 ? 0x5A : 0)));
+    }
+  }
+  return EncodeJpegFixture(fixture);
+}
+
+// The banding settings for one test, put back afterwards.
+class Banding {
+ public:
+  explicit Banding(int forcedBands, int overlapImcuRows = 0) : saved_(JpegBanding()) {
+    JpegBandSettings settings;
+    settings.forcedBands = forcedBands;
+    settings.minBandPixels = 0;
+    settings.overlapImcuRows = overlapImcuRows;
+    SetJpegBanding(settings);
+  }
+  ~Banding() { SetJpegBanding(saved_); }
+  Banding(const Banding&) = delete;
+  Banding& operator=(const Banding&) = delete;
+
+ private:
+  JpegBandSettings saved_;
+};
+
+// The picture's rows, or the error that ended the read.
+struct Decoded {
+  std::vector<std::uint8_t> rows;
+  std::string error;
+  bool operator==(const Decoded&) const = default;
+};
+
+Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
+  const Banding banding(bands, overlap);
+  Decoded decoded;
+  try {
+    WorkBitmap picture;
+    ReadJpegFile(path, picture);
+    const std::size_t rowBytes =
+        std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+    for (int y = 0; y < picture.Height(); ++y) {
+      decoded.rows.insert(decoded.rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+    }
+  } catch (const ImageError& error) {
+    decoded.error = error.what();
+  }
+  return decoded;
+}
+
+// Only the error of a damaged file is compared for the row source: the rows
+// handed on before it are thrown away with the result.
+Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
+                      const std::function<void(int row)>& beforeRow = {}) {
+  const Banding banding(bands, overlap);
+  Decoded decoded;
+  try {
+    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path);
+    const std::size_t rowBytes =
+        std::size_t(source->Width()) * std::size_t(BytesPerPixel(source->Format()));
+    std::vector<std::uint8_t> row(source->RowBufferBytes());
+    for (int y = 0; y < source->Height(); ++y) {
+      if (beforeRow) beforeRow(y);
+      source->ReadRow(row.data());
+      decoded.rows.insert(decoded.rows.end(), row.begin(), row.begin() + std::ptrdiff_t(rowBytes));
+    }
+  } catch (const ImageError& error) {
+    decoded.rows.clear();
+    decoded.error = error.what();
+  }
+  return decoded;
+}
+
+class JpegBandsTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder_ / "source.jpg";
+    WriteBytes(path, bytes);
+    return path;
+  }
+  TempFolder folder_;
+};
+
+TEST_F(JpegBandsTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
+  for (const BandFixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.name);
+    const std::string path = Write(EncodeBandFixture(fixture));
+    const Decoded oneBand = WholeRead(path, 1);
+    ASSERT_TRUE(oneBand.error.empty()) << oneBand.error;
+    for (int bands : {2, 3, 5}) {
+      SCOPED_TRACE(std::to_string(bands) + " bands");
+      EXPECT_TRUE(WholeRead(path, bands) == oneBand);
+      EXPECT_TRUE(WholeRead(path, bands, 1) == oneBand) << "one more MCU row of overlap";
+      EXPECT_TRUE(RowSourceRead(path, bands) == oneBand);
+    }
+  }
+}
+
+// The last file of a batch: every processor busy when its decoding starts,
+// one given back halfway; the rows left are split then, as the processors
+// allow, and still join into the one-band picture.
+TEST_F(JpegBandsTest, BandsSplitOffHalfwayJoinExactly) {
+  for (const char* name : {"4:2:0 odd", "YCCK restarts"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(EncodeBandFixture(Fixture(name)));
+    std::vector<std::unique_ptr<BusyProcessor>> workers;
+    while (int(workers.size()) < ProcessorCount()) workers.push_back(std::make_unique<BusyProcessor>());
+    const Decoded splitHalfway = RowSourceRead(path, 0, 0, [&](int row) {
+      if (row == 37) workers.clear();
+    });
+    EXPECT_TRUE(splitHalfway == WholeRead(path, 1));
+  }
+}
+
+// The comparison sees a band that goes wrong at its top edge: one that starts
+// a row of MCUs late (the library's own context row is what a band without
+// any overlap would get, and that is exact, as the table shows).
+TEST_F(JpegBandsTest, ABandThatStartsTooLateIsSeen) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0")));
+  EXPECT_FALSE(RowSourceRead(path, 2, -1) == WholeRead(path, 1));
+}
+
+TEST_F(JpegBandsTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
+  const BandFixture& fixture = Fixture("4:2:0 odd");
+  const std::string path = Write(EncodeBandFixture(fixture));
+  const int edge = BandSplitRow(0, fixture.height, 16);
+  const int upperEdge = BandSplitRow(0, edge, 16);
+  ASSERT_GT(upperEdge, 0);
+  FieldSettings settings;
+  settings.fields[SettingField::Top] = std::to_string(upperEdge);
+  settings.fields[SettingField::Bottom] = std::to_string(fixture.height - edge);
+  settings.fields[SettingField::Left] = "3";
+  RecordingNotifier notifier;
+  WorkBitmap cut;
+  SourceSize size;
+  {
+    const Banding oneBand(1);
+    ASSERT_TRUE(CutAndFit(path, &cut, size, settings, notifier));
+  }
+  SaveBitmapFile(cut, folder_ / "whole.bmp");
+  for (bool decodingThread : {false, true}) {
+    const Banding banding(3);
+    const std::string target = folder_ / "streamed.bmp";
+    const std::unique_ptr<ResultFile> result =
+        StreamResult(path, target, MakeBmpRowWriter, settings, {decodingThread, 4});
+    ASSERT_NE(result, nullptr);
+    result->MoveIntoPlace();
+    EXPECT_EQ(ReadBytes(target), ReadBytes(folder_ / "whole.bmp"));
+  }
+}
+
+// A damaged file fails as it fails one decoder, wherever the damage lies:
+// above every band edge, in a lower band, or in the last rows. (Every read
+// that ends halfway ends at the file's premature end, so all bands that fail
+// fail with the same message; a lower band that fails sooner in time still
+// waits for the bands above it, as one decoder would have met their damage first.)
+TEST_F(JpegBandsTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
+  for (const char* name : {"4:2:0", "4:2:0 restarts", "YCCK restarts"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture(name));
+    auto expectSameAsOneBand = [&](const std::vector<std::uint8_t>& bytes) {
+      const std::string path = Write(bytes);
+      const Decoded oneBand = WholeRead(path, 1);
+      for (int bands : {2, 4}) {
+        EXPECT_TRUE(WholeRead(path, bands) == oneBand);
+        EXPECT_EQ(RowSourceRead(path, bands).error, oneBand.error);
+      }
+      return oneBand;
+    };
+    // The end marker missing: the last rows still decode from the data there is.
+    expectSameAsOneBand({whole.begin(), whole.end() - 2});
+    for (double at : {0.2, 0.5, 0.8, 0.97}) {
+      SCOPED_TRACE(at);
+      const auto cut = std::size_t(double(whole.size()) * at);
+      const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+      EXPECT_NE(expectSameAsOneBand(truncated).error, "");
+
+      std::vector<std::uint8_t> damaged = whole;
+      for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);
+      damaged[cut + 20] = 0xFF;
+      damaged[cut + 21] = 0xD8;  // a marker where none belongs
+      expectSameAsOneBand(damaged);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace crovanta::testing
