@@ -118,8 +118,12 @@ void ScaleRows(CutRows& rows, const RowSource& source, const FitPlan& plan, RowW
   }
 }
 
+// A source that decodes in bands on the idle processors gets more from them
+// than a decoding thread beside the scaler would.
 std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& options) {
-  if (options.overlapDecoding) return MakeDecodingThreadFeed(source, options.queuedRows);
+  if (options.overlapDecoding && !source.MayUseIdleProcessors()) {
+    return MakeDecodingThreadFeed(source, options.queuedRows);
+  }
   return MakeDirectRowFeed(source);
 }
 

@@ -67,6 +67,13 @@ int BandSplitRow(int first, int end, int imcuRows) {
   return split;
 }
 
+bool WorthDecodingInBands(const JpegPlan& plan) {
+  if (!plan.bandable || ProcessorCount() < 2) return false;
+  const int split = BandSplitRow(0, plan.height, plan.imcuRows);
+  return split > 0 &&
+         std::int64_t{plan.height - split} * plan.width >= JpegBanding().minBandPixels;
+}
+
 JpegBands::JpegBands(std::string path, const JpegPlan& plan, RowTarget picture)
     : path_(std::move(path)),
       plan_(plan),

@@ -47,6 +47,10 @@ void SetJpegBanding(const JpegBandSettings& settings);
 // are too few to split.
 int BandSplitRow(int first, int end, int imcuRows);
 
+// Whether a picture of this plan would be split at all on a machine of more
+// than one processor: large enough for a lower band worth its start.
+bool WorthDecodingInBands(const JpegPlan& plan);
+
 class JpegBands {
  public:
   // The lower bands of the picture of path, whose header plan gave. Their rows

@@ -25,6 +25,7 @@ class JpegRowSource final : public RowSource {
         jpeg_(std::move(jpeg)) {}
 
   std::size_t RowBufferBytes() const override { return std::size_t(jpeg_.plan.width) * 4; }
+  bool MayUseIdleProcessors() const override { return WorthDecodingInBands(jpeg_.plan); }
 
   void ReadRow(std::uint8_t* row) override {
     if (nextRow_ == 0) Start();

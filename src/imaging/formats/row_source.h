@@ -22,6 +22,9 @@ class RowSource {
   virtual std::size_t RowBufferBytes() const = 0;
   // Decodes the next row into row. Raises ImageError for a damaged file.
   virtual void ReadRow(std::uint8_t* row) = 0;
+  // Whether the source may decode parts of the picture on idle processors
+  // itself, so a thread of the reader's own would only compete with them.
+  virtual bool MayUseIdleProcessors() const { return false; }
 
  protected:
   RowSource(int width, int height, PixelFormat format)
