@@ -79,7 +79,7 @@ void ReadBmpFile(const std::string& path, WorkBitmap& bitmap) {
       ExpandBmpRle(header, file->Read(header.pixelOffset, header.pixelBytes), picture);
     } else if (!picture.IsEmpty()) {
       BmpRowSource rows(std::move(file), header);
-      for (int y = 0; y < picture.Height(); ++y) rows.ReadRow(picture.ScanLine(y));
+      DrainInto(rows, picture);
     }
     bitmap = std::move(picture);
   } catch (const std::bad_alloc&) {

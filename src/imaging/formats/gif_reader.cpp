@@ -261,7 +261,7 @@ void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
   if (start.FrameCoversTheScreenInOrder()) {
     canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::Undefined);
     GifRowSource rows(std::move(gif));
-    for (int y = 0; y < canvas.Height(); ++y) rows.ReadRow(canvas.ScanLine(y));
+    DrainInto(rows, canvas);
   } else {
     canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::White);
     if (start.hasFrame) DrawFrame(start.gif.get(), start.transparentIndex, canvas);

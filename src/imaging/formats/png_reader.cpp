@@ -328,7 +328,7 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
     ReadInterlaced(png, picture);
   } else {
     PngRowSource rows(std::move(png));
-    for (int y = 0; y < picture.Height(); ++y) rows.ReadRow(picture.ScanLine(y));
+    DrainInto(rows, picture);
   }
   bitmap = std::move(picture);
 }

@@ -36,6 +36,13 @@ class RowSource {
   PixelFormat format_;
 };
 
+// A whole-picture read of a file whose rows come in order: every row of the
+// source, top first, into the picture's rows (made at the source's size and
+// row format).
+inline void DrainInto(RowSource& rows, WorkBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) rows.ReadRow(picture.ScanLine(y));
+}
+
 // How the rows of the file at a path are opened (one of the functions below).
 using RowSourceOpener = std::unique_ptr<RowSource> (*)(const std::string& path);
 
