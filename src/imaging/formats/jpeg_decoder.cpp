@@ -233,7 +233,7 @@ PixelFormat RowFormat(JpegRowLayout layout) {
 }
 
 std::size_t RowBytes(const JpegPlan& plan) {
-  return std::size_t(plan.width) * (plan.layout == JpegRowLayout::Bgr ? 3 : 4);
+  return std::size_t(plan.width) * std::size_t(BytesPerPixel(RowFormat(plan.layout)));
 }
 
 OpenedJpeg::OpenedJpeg() = default;
