@@ -83,7 +83,10 @@ std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
   return std::string(directory) + "new files" + SeparatorUsedIn(directory);
 }
 
-EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
+namespace {
+
+// The plan as the entry's name alone decides it, without asking the file system.
+EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
   const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
@@ -98,13 +101,21 @@ EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
     fileName.remove_suffix(kind.size());
     name.append(fileName).append(ExtensionOf(*plan.format));
   }
-  plan.replacesItsSource = IsSameFile(name, std::string(entry));
   plan.outputName = std::move(name);
   return plan;
 }
 
+}  // namespace
+
+EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
+  EntryPlan plan = PlanByName(entry, options);
+  if (plan.outputName) plan.replacesItsSource = IsSameFile(*plan.outputName, std::string(entry));
+  return plan;
+}
+
+// Asked by the driver of every entry it takes: the name alone answers it.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
-  return PlanEntry(entry, options).outputName;
+  return PlanByName(entry, options).outputName;
 }
 
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
