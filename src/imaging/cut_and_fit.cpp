@@ -169,10 +169,8 @@ bool CutAndFitPicture(WorkBitmap&& picture, WorkBitmap& output, SettingsSource& 
     picture = CutEdges(picture, edges);
     cut = InnerRectangle(picture, EdgeAmounts{});
   }
-  const int sourceWidth = picture.Width();
-  const int sourceHeight = picture.Height();
   DecideTarget(*plan, settings);
-  CheckFitLimits(sourceWidth, sourceHeight, *plan);
+  CheckFitLimits(picture.Width(), picture.Height(), *plan);
   if (!plan->Scales()) {
     CopyKeptSize(std::move(picture), cut, output);
     return true;
