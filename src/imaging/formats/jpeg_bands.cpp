@@ -74,11 +74,12 @@ bool WorthDecodingInBands(const JpegPlan& plan) {
          std::int64_t{plan.height - split} * plan.width >= JpegBanding().minBandPixels;
 }
 
-JpegBands::JpegBands(std::string path, const JpegPlan& plan, RowTarget picture)
+JpegBands::JpegBands(std::string path, const JpegPlan& plan, RowTarget picture, int processorsAtWork)
     : path_(std::move(path)),
       plan_(plan),
       picture_(picture),
       settings_(JpegBanding()),
+      processorsAtWork_(processorsAtWork),
       topEnd_(plan.height) {
   for (int band = 1; band < settings_.forcedBands; ++band) {
     const int split = BandSplitRow(0, topEnd_, plan_.imcuRows);
@@ -104,7 +105,7 @@ bool JpegBands::MaySplitOff(int first, int end) const {
 
 int JpegBands::SplitTopBand(int next) {
   if (settings_.forcedBands != 0) return topEnd_;
-  while (static_cast<int>(bands_.size()) + 1 < ProcessorCount()) {
+  while (static_cast<int>(bands_.size()) + processorsAtWork_ < ProcessorCount()) {
     const int split = BandSplitRow(next, topEnd_, plan_.imcuRows);
     if (!MaySplitOff(split, topEnd_) || split == next) break;
     SpareProcessor processor = SpareProcessor::TryTake();

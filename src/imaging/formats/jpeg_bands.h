@@ -56,7 +56,8 @@ class JpegBands {
   // The lower bands of the picture of path, whose header plan gave. Their rows
   // go into picture (whole-picture read) or, when picture has no rows, into
   // buffers held until the caller copies them (row source).
-  JpegBands(std::string path, const JpegPlan& plan, RowTarget picture);
+  // processorsAtWork: those the top band's decoding keeps busy already.
+  JpegBands(std::string path, const JpegPlan& plan, RowTarget picture, int processorsAtWork = 1);
   // Stops and waits for the band decoders that still run.
   ~JpegBands();
   JpegBands(const JpegBands&) = delete;
@@ -86,6 +87,7 @@ class JpegBands {
   const JpegPlan plan_;
   const RowTarget picture_;
   const JpegBandSettings settings_;
+  const int processorsAtWork_;
   int topEnd_;
   std::vector<std::unique_ptr<Band>> bands_;  // lowest first: each split comes above the last
 

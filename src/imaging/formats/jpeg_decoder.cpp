@@ -4,40 +4,11 @@
 #include <csetjmp>
 
 #include "imaging/formats/jpeg_read_limits.h"
+#include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/formats/source_stream.h"
 
 namespace crovanta {
-
-class JpegDecompressor {
- public:
-  JpegDecompressor() {
-    cinfo_.err = InstallJpegErrorTrap(trap_);
-    jpeg_create_decompress(&cinfo_);
-    workLimit_.AttachTo(cinfo_);
-  }
-  ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
-  JpegDecompressor(const JpegDecompressor&) = delete;
-  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
-
-  jpeg_decompress_struct& Info() { return cinfo_; }
-  JpegErrorTrap& Trap() { return trap_; }
-
- private:
-  JpegErrorTrap trap_;
-  jpeg_decompress_struct cinfo_{};
-  JpegWorkLimit workLimit_{trap_};
-};
-
-// libjpeg's input from a SourceStream, in pieces, so a file of any length costs
-// one buffer; a file that ends early gets an end marker, with the library's
-// usual warning, so what was decoded up to there stays.
-struct StreamInput {
-  jpeg_source_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the input
-  SourceStream* stream = nullptr;
-  bool anyBytes = false;
-  JOCTET buffer[65536] = {};
-};
 
 namespace {
 
@@ -49,30 +20,6 @@ JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
     case JCS_CMYK:
     case JCS_YCCK: return JpegRowLayout::Cmyk;
     default: return JpegRowLayout::Bgr;
-  }
-}
-
-void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1;
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_fancy_upsampling = TRUE;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.buffered_image = FALSE;
-  switch (layout) {
-    case JpegRowLayout::Bgr:
-      cinfo.out_color_space = JCS_EXT_BGR;
-      break;
-    case JpegRowLayout::GreyIndex:
-      cinfo.out_color_space = JCS_GRAYSCALE;
-      cinfo.quantize_colors = TRUE;
-      cinfo.desired_number_of_colors = kGreyLevels;
-      cinfo.two_pass_quantize = FALSE;
-      cinfo.dither_mode = JDITHER_FS;
-      break;
-    case JpegRowLayout::Cmyk:
-      cinfo.out_color_space = JCS_CMYK;  // YCCK is turned into CMYK by the library
-      break;
   }
 }
 
@@ -92,6 +39,15 @@ bool CanDecodeInBands(const jpeg_decompress_struct& cinfo, JpegRowLayout layout)
          cinfo.comps_in_scan == cinfo.num_components;
 }
 
+// Whether the entropy decoding can run apart from the rest (jpeg_stages.h):
+// only for a file of one scan, read row by row, whose coefficients the second
+// decoder can take as they come; and not for arithmetic coding, which the
+// second decoder's stand-in scan of one-code Huffman tables cannot stand for.
+// Greyscale can: its dithering runs in the second decoder, row after row.
+bool CanDecodeInStages(const jpeg_decompress_struct& cinfo) {
+  return !cinfo.progressive_mode && !cinfo.arith_code && cinfo.comps_in_scan == cinfo.num_components;
+}
+
 // Called inside the trapped functions below, once the decoder has its source.
 void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   jpeg_read_header(&cinfo, TRUE);
@@ -103,6 +59,7 @@ void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   plan.decoderBytes = JpegDecoderBytes(cinfo);
   plan.imcuRows = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
   plan.bandable = CanDecodeInBands(cinfo, plan.layout);
+  plan.stageable = CanDecodeInStages(cinfo);
 }
 
 // The trapped functions below hold nothing with a destructor: libjpeg's errors
@@ -190,6 +147,7 @@ boolean FillStreamInput(j_decompress_ptr cinfo) {
   // An empty file is no picture at all, not one cut short.
   if (count == 0 && !input->anyBytes) ERREXIT(cinfo, JERR_INPUT_EMPTY);
   input->anyBytes = true;
+  input->bytesServed += count;
   if (count == 0) {
     WARNMS(cinfo, JWRN_JPEG_EOF);
     input->buffer[0] = 0xFF;
@@ -228,6 +186,30 @@ bool ReadStreamHeaderTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap,
 
 }  // namespace
 
+void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout) {
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.do_fancy_upsampling = TRUE;
+  cinfo.do_block_smoothing = TRUE;
+  cinfo.buffered_image = FALSE;
+  switch (layout) {
+    case JpegRowLayout::Bgr:
+      cinfo.out_color_space = JCS_EXT_BGR;
+      break;
+    case JpegRowLayout::GreyIndex:
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      cinfo.quantize_colors = TRUE;
+      cinfo.desired_number_of_colors = kGreyLevels;
+      cinfo.two_pass_quantize = FALSE;
+      cinfo.dither_mode = JDITHER_FS;
+      break;
+    case JpegRowLayout::Cmyk:
+      cinfo.out_color_space = JCS_CMYK;  // YCCK is turned into CMYK by the library
+      break;
+  }
+}
+
 PixelFormat RowFormat(JpegRowLayout layout) {
   return layout == JpegRowLayout::Bgr ? PixelFormat::Bgr24 : PixelFormat::Device32;
 }
@@ -241,7 +223,11 @@ OpenedJpeg::~OpenedJpeg() = default;
 OpenedJpeg::OpenedJpeg(OpenedJpeg&&) noexcept = default;
 OpenedJpeg& OpenedJpeg::operator=(OpenedJpeg&&) noexcept = default;
 
-void OpenedJpeg::StartDecoding() {
+void OpenedJpeg::StartDecoding(SpareProcessor processor) {
+  if (StartDecodingInStages(*this, std::move(processor))) {
+    if (plan.layout == JpegRowLayout::GreyIndex) CopyGreyLevels(decoder->Info(), greyLevels);
+    return;
+  }
   if (!StartDecodingTrapped(decoder->Info(), decoder->Trap(), plan, greyLevels)) {
     ThrowJpegError(decoder->Trap());
   }
@@ -264,6 +250,7 @@ int OpenedJpeg::NextRow() const { return static_cast<int>(decoder->Info().output
 
 OpenedJpeg OpenJpeg(const std::string& path) {
   OpenedJpeg jpeg;
+  jpeg.path = path;
   jpeg.stream = std::make_unique<SourceStream>(path);
   jpeg.input = std::make_unique<StreamInput>();
   jpeg.input->stream = jpeg.stream.get();
@@ -272,6 +259,7 @@ OpenedJpeg OpenJpeg(const std::string& path) {
                                jpeg.plan)) {
     ThrowJpegError(jpeg.decoder->Trap());
   }
+  jpeg.scanDataOffset = jpeg.input->bytesServed - jpeg.input->manager.bytes_in_buffer;
   // The same budget for every way of reading, so they accept and refuse the same files.
   ApplyReadBudget(*jpeg.decoder, jpeg.plan);
   return jpeg;

@@ -9,13 +9,49 @@
 #include <string>
 
 #include "imaging/formats/jpeg_error_trap.h"
+#include "imaging/formats/jpeg_read_limits.h"
+#include "imaging/processor_share.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
 
 class SourceStream;
-struct StreamInput;
-class JpegDecompressor;
+class JpegStages;
+struct JpegStagesDeleter {
+  void operator()(JpegStages* stages) const;
+};
+
+// A libjpeg decompressor with our error trap and work limit.
+class JpegDecompressor {
+ public:
+  JpegDecompressor() {
+    cinfo_.err = InstallJpegErrorTrap(trap_);
+    jpeg_create_decompress(&cinfo_);
+    workLimit_.AttachTo(cinfo_);
+  }
+  ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+
+  jpeg_decompress_struct& Info() { return cinfo_; }
+  JpegErrorTrap& Trap() { return trap_; }
+
+ private:
+  JpegErrorTrap trap_;
+  jpeg_decompress_struct cinfo_{};
+  JpegWorkLimit workLimit_{trap_};
+};
+
+// libjpeg's input from a SourceStream, in pieces, so a file of any length costs
+// one buffer; a file that ends early gets an end marker, with the library's
+// usual warning, so what was decoded up to there stays.
+struct StreamInput {
+  jpeg_source_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the input
+  SourceStream* stream = nullptr;
+  bool anyBytes = false;
+  std::uint64_t bytesServed = 0;
+  JOCTET buffer[65536] = {};
+};
 
 enum class JpegRowLayout {
   Bgr,        // three-component files: the library writes blue, green, red itself
@@ -33,7 +69,14 @@ struct JpegPlan {
   // Whether bands decoded apart join into exactly the one-band picture (see
   // CanDecodeInBands in jpeg_decoder.cpp).
   bool bandable = false;
+  // Whether the file's entropy decoding can be split from the rest of its
+  // decoding (jpeg_stages.h): a single scan, Huffman-coded.
+  bool stageable = false;
 };
+
+// Our reader's settings: full size, floating-point inverse DCT, fancy
+// upsampling, block smoothing, and the output the layout asks for.
+void ApplyDecoderSettings(jpeg_decompress_struct& cinfo, JpegRowLayout layout);
 
 PixelFormat RowFormat(JpegRowLayout layout);
 // Bytes one finished row of the layout takes.
@@ -53,7 +96,9 @@ struct OpenedJpeg {
   OpenedJpeg(OpenedJpeg&&) noexcept;
   OpenedJpeg& operator=(OpenedJpeg&&) noexcept;
 
-  void StartDecoding();
+  // Starts decoding. With a processor to spare (or when tests ask for it), a
+  // large picture has its entropy decoding done on it (jpeg_stages.h).
+  void StartDecoding(SpareProcessor processor = SpareProcessor::None());
   // Passes over the next count rows; over whole rows of MCUs the library only
   // entropy-decodes them.
   void SkipRows(int count);
@@ -62,10 +107,16 @@ struct OpenedJpeg {
   // The next row ReadRows gives.
   int NextRow() const;
 
+  // The two-stage pipeline, when the picture is decoded in stages: decoder is
+  // then its pixel decoder. First, so that it goes last.
+  std::unique_ptr<JpegStages, JpegStagesDeleter> stages;
+  std::string path;
   std::unique_ptr<SourceStream> stream;
   std::unique_ptr<StreamInput> input;
   std::unique_ptr<JpegDecompressor> decoder;
   JpegPlan plan;
+  // Where the scan's coded data starts in the file, right after its header.
+  std::uint64_t scanDataOffset = 0;
   std::array<std::uint8_t, 256> greyLevels{};
 };
 

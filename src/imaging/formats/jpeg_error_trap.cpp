@@ -36,6 +36,12 @@ void LeaveJpegTrap(JpegErrorTrap& trap, const char* message) {
   std::longjmp(trap.jump, 1);
 }
 
+void LeaveJpegTrapAs(JpegErrorTrap& trap, const JpegErrorTrap& caught) {
+  trap.messageCode = caught.messageCode;
+  trap.ownMessage = caught.ownMessage;
+  std::longjmp(trap.jump, 1);
+}
+
 void ThrowJpegError(const JpegErrorTrap& trap) {
   if (trap.ownMessage) throw ImageError(trap.ownMessage);
   throw ImageError("JPEG error #" + std::to_string(trap.messageCode));

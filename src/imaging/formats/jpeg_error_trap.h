@@ -31,6 +31,9 @@ jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap);
 // Leaves a trapped function with an error of our own.
 [[noreturn]] void LeaveJpegTrap(JpegErrorTrap& trap, const char* message);
 
+// Leaves a trapped function with the error another trap caught.
+[[noreturn]] void LeaveJpegTrapAs(JpegErrorTrap& trap, const JpegErrorTrap& caught);
+
 // "JPEG error #N" with the library's message number, or the trap's own message.
 [[noreturn]] void ThrowJpegError(const JpegErrorTrap& trap);
 

@@ -1,8 +1,9 @@
 // Reading JPEG files: libjpeg-turbo decodes at full size with the floating-point
 // inverse DCT, fancy upsampling and block smoothing, straight into the rows of
 // the bitmap; greyscale goes through the library's 236-level quantiser, and
-// CMYK is turned into colours by our own rule. A large picture is decoded in
-// bands on the processors that are idle (jpeg_bands.h).
+// CMYK is turned into colours by our own rule. A large picture uses the
+// processors that are idle: its entropy decoding runs on one of its own
+// (jpeg_stages.h), and lower bands are split off on further ones (jpeg_bands.h).
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -10,10 +11,14 @@
 #include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/row_source.h"
 
 namespace crovanta {
 namespace {
+
+// The caller's processor, and the entropy decoder's when it has one.
+int ProcessorsAtWork(const OpenedJpeg& jpeg) { return jpeg.stages ? 2 : 1; }
 
 // The top band comes from the file's first decoder, one row a call; the rows
 // of the lower bands are copied from where their decoders keep them.
@@ -25,7 +30,9 @@ class JpegRowSource final : public RowSource {
         jpeg_(std::move(jpeg)) {}
 
   std::size_t RowBufferBytes() const override { return std::size_t(jpeg_.plan.width) * 4; }
-  bool MayUseIdleProcessors() const override { return WorthDecodingInBands(jpeg_.plan); }
+  bool MayUseIdleProcessors() const override {
+    return WorthDecodingInStages(jpeg_.plan) || WorthDecodingInBands(jpeg_.plan);
+  }
 
   void ReadRow(std::uint8_t* row) override {
     if (nextRow_ == 0) Start();
@@ -39,8 +46,8 @@ class JpegRowSource final : public RowSource {
 
  private:
   void Start() {
-    jpeg_.StartDecoding();
-    if (jpeg_.plan.bandable) bands_.emplace(path_, jpeg_.plan, RowTarget{});
+    jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan));
+    if (jpeg_.plan.bandable) bands_.emplace(path_, jpeg_.plan, RowTarget{}, ProcessorsAtWork(jpeg_));
   }
 
   std::string path_;
@@ -65,9 +72,12 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   } else {
     picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
-  jpeg.StartDecoding();
+  jpeg.StartDecoding(ProcessorForStages(plan));
   std::optional<JpegBands> bands;
-  if (plan.bandable) bands.emplace(path, plan, RowTarget{picture.ScanLine(0), picture.RowStride()});
+  if (plan.bandable) {
+    bands.emplace(path, plan, RowTarget{picture.ScanLine(0), picture.RowStride()},
+                  ProcessorsAtWork(jpeg));
+  }
   int topEnd = plan.height;
   for (int next = 0; next < topEnd; next = jpeg.NextRow()) {
     if (bands) topEnd = bands->SplitTopBand(next);
