@@ -1,8 +1,9 @@
-// A JPEG decoded in bands by several decoders gives exactly the picture of
-// one decoder: every row layout and sampling, restart markers or none, the
-// whole-picture read, the row source and a streamed cut on the band edges;
-// damaged files fail with the message one decoder gives.
+// A JPEG decoded by several processors, in bands or in two stages or both,
+// gives exactly the picture of one decoder: every row layout and sampling,
+// restart markers or none, the whole-picture read, the row source and a
+// streamed cut on the band edges; damaged files fail as one decoder fails.
 #include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/jpeg_stages.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,16 @@ struct BandFixture {
 
 // Rows of MCUs are 8 pixel rows times the vertical sampling; the odd sizes
 // end in the middle of an MCU both ways. Greyscale, progressive and
-// arithmetic-coded files are read in one band: they are in the table to
-// show that they still are the same.
+// arithmetic-coded files are read in one band, and progressive and
+// arithmetic-coded ones in one stage: they are in the table to show that
+// they still are the same.
 const BandFixture kFixtures[] = {
     {"4:4:4", 96, 160, JCS_YCbCr, 1, 1, 0},
     {"4:2:2", 96, 160, JCS_YCbCr, 2, 1, 0},
     {"4:2:0", 96, 160, JCS_YCbCr, 2, 2, 0},
     {"4:4:0", 96, 160, JCS_YCbCr, 1, 2, 0},
     {"4:2:0 odd", 101, 157, JCS_YCbCr, 2, 2, 0},
+    {"4:2:0 tall", 45, 1001, JCS_YCbCr, 2, 2, 0},  // many more rows of MCUs than the stages' ring
     {"4:2:2 odd", 77, 131, JCS_YCbCr, 2, 1, 0},
     {"4:2:0 restarts", 101, 157, JCS_YCbCr, 2, 2, 1},
     {"4:4:4 restarts", 96, 160, JCS_YCbCr, 1, 1, 2},
@@ -95,23 +98,39 @@ std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
   return EncodeJpegFixture(fixture);
 }
 
-// The banding settings for one test, put back afterwards.
+// How a test decodes: bands forced (1: none), and whether in two stages.
+struct Decoding {
+  int bands = 1;
+  int overlapImcuRows = 0;
+  JpegStageUse stages = JpegStageUse::Never;
+};
+
+// The decoding settings for one read, put back afterwards.
 class Banding {
  public:
-  explicit Banding(int forcedBands, int overlapImcuRows = 0) : saved_(JpegBanding()) {
+  explicit Banding(const Decoding& decoding)
+      : savedBands_(JpegBanding()), savedStages_(JpegStaging()) {
     JpegBandSettings settings;
-    settings.forcedBands = forcedBands;
+    settings.forcedBands = decoding.bands;
     settings.minBandPixels = 0;
-    settings.overlapImcuRows = overlapImcuRows;
+    settings.overlapImcuRows = decoding.overlapImcuRows;
     SetJpegBanding(settings);
+    SetJpegStaging(decoding.stages);
   }
-  ~Banding() { SetJpegBanding(saved_); }
+  explicit Banding(int forcedBands) : Banding(Decoding{forcedBands}) {}
+  ~Banding() {
+    SetJpegBanding(savedBands_);
+    SetJpegStaging(savedStages_);
+  }
   Banding(const Banding&) = delete;
   Banding& operator=(const Banding&) = delete;
 
  private:
-  JpegBandSettings saved_;
+  JpegBandSettings savedBands_;
+  JpegStageUse savedStages_;
 };
+
+constexpr JpegStageUse kStaged[] = {JpegStageUse::Always, JpegStageUse::AlwaysOnOneThread};
 
 // The picture's rows, or the error that ended the read.
 struct Decoded {
@@ -120,8 +139,8 @@ struct Decoded {
   bool operator==(const Decoded&) const = default;
 };
 
-Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
-  const Banding banding(bands, overlap);
+Decoded WholeRead(const std::string& path, const Decoding& decoding) {
+  const Banding banding(decoding);
   Decoded decoded;
   try {
     WorkBitmap picture;
@@ -137,11 +156,14 @@ Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
   return decoded;
 }
 
-// Only the error of a damaged file is compared for the row source: the rows
-// handed on before it are thrown away with the result.
-Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
+Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
+  return WholeRead(path, Decoding{bands, overlap});
+}
+
+// The rows handed on before a damaged file's error are kept with it.
+Decoded RowSourceRead(const std::string& path, const Decoding& decoding,
                       const std::function<void(int row)>& beforeRow = {}) {
-  const Banding banding(bands, overlap);
+  const Banding banding(decoding);
   Decoded decoded;
   try {
     const std::unique_ptr<RowSource> source = OpenJpegRowSource(path);
@@ -154,13 +176,17 @@ Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
       decoded.rows.insert(decoded.rows.end(), row.begin(), row.begin() + std::ptrdiff_t(rowBytes));
     }
   } catch (const ImageError& error) {
-    decoded.rows.clear();
     decoded.error = error.what();
   }
   return decoded;
 }
 
-class JpegBandsTest : public ::testing::Test {
+Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
+                      const std::function<void(int row)>& beforeRow = {}) {
+  return RowSourceRead(path, Decoding{bands, overlap}, beforeRow);
+}
+
+class JpegParallelDecodeTest : public ::testing::Test {
  protected:
   std::string Write(const std::vector<std::uint8_t>& bytes) {
     const std::string path = folder_ / "source.jpg";
@@ -170,7 +196,7 @@ class JpegBandsTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(JpegBandsTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
+TEST_F(JpegParallelDecodeTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
   for (const BandFixture& fixture : kFixtures) {
     SCOPED_TRACE(fixture.name);
     const std::string path = Write(EncodeBandFixture(fixture));
@@ -188,7 +214,7 @@ TEST_F(JpegBandsTest, BandedDecodeIsTheOneBandDecodeToTheByte) {
 // The last file of a batch: every processor busy when its decoding starts,
 // one given back halfway; the rows left are split then, as the processors
 // allow, and still join into the one-band picture.
-TEST_F(JpegBandsTest, BandsSplitOffHalfwayJoinExactly) {
+TEST_F(JpegParallelDecodeTest, BandsSplitOffHalfwayJoinExactly) {
   for (const char* name : {"4:2:0 odd", "YCCK restarts"}) {
     SCOPED_TRACE(name);
     const std::string path = Write(EncodeBandFixture(Fixture(name)));
@@ -204,12 +230,12 @@ TEST_F(JpegBandsTest, BandsSplitOffHalfwayJoinExactly) {
 // The comparison sees a band that goes wrong at its top edge: one that starts
 // a row of MCUs late (the library's own context row is what a band without
 // any overlap would get, and that is exact, as the table shows).
-TEST_F(JpegBandsTest, ABandThatStartsTooLateIsSeen) {
+TEST_F(JpegParallelDecodeTest, ABandThatStartsTooLateIsSeen) {
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0")));
   EXPECT_FALSE(RowSourceRead(path, 2, -1) == WholeRead(path, 1));
 }
 
-TEST_F(JpegBandsTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
+TEST_F(JpegParallelDecodeTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
   const BandFixture& fixture = Fixture("4:2:0 odd");
   const std::string path = Write(EncodeBandFixture(fixture));
   const int edge = BandSplitRow(0, fixture.height, 16);
@@ -243,7 +269,7 @@ TEST_F(JpegBandsTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
 // that ends halfway ends at the file's premature end, so all bands that fail
 // fail with the same message; a lower band that fails sooner in time still
 // waits for the bands above it, as one decoder would have met their damage first.)
-TEST_F(JpegBandsTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
+TEST_F(JpegParallelDecodeTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
   for (const char* name : {"4:2:0", "4:2:0 restarts", "YCCK restarts"}) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture(name));
@@ -270,6 +296,71 @@ TEST_F(JpegBandsTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
       damaged[cut + 21] = 0xD8;  // a marker where none belongs
       expectSameAsOneBand(damaged);
     }
+  }
+}
+
+// The stages, on two threads or on the caller's alone, with and without bands
+// beside them, make the one decoder's picture; files that cannot be staged
+// (progressive, arithmetic-coded) are read as ever.
+TEST_F(JpegParallelDecodeTest, StagedDecodeIsTheOneDecoderDecodeToTheByte) {
+  for (const BandFixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.name);
+    const std::string path = Write(EncodeBandFixture(fixture));
+    const Decoded oneDecoder = WholeRead(path, 1);
+    ASSERT_TRUE(oneDecoder.error.empty()) << oneDecoder.error;
+    for (JpegStageUse stages : kStaged) {
+      SCOPED_TRACE(stages == JpegStageUse::Always ? "two threads" : "one thread");
+      EXPECT_TRUE(WholeRead(path, Decoding{1, 0, stages}) == oneDecoder);
+      EXPECT_TRUE(RowSourceRead(path, Decoding{1, 0, stages}) == oneDecoder);
+      EXPECT_TRUE(WholeRead(path, Decoding{3, 0, stages}) == oneDecoder) << "with bands";
+      EXPECT_TRUE(RowSourceRead(path, Decoding{2, 0, stages}) == oneDecoder) << "with bands";
+    }
+  }
+}
+
+// A damaged file gives the one decoder's error after the one decoder's rows,
+// though its entropy decoding runs ahead on a thread of its own.
+TEST_F(JpegParallelDecodeTest, AStagedDamagedFileFailsWhereOneDecoderFails) {
+  for (const char* name : {"4:2:0 tall", "4:2:0 restarts", "greyscale", "YCCK restarts"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture(name));
+    auto expectSameAsOneDecoder = [&](const std::vector<std::uint8_t>& bytes) {
+      const std::string path = Write(bytes);
+      const Decoded oneDecoder = RowSourceRead(path, 1);
+      for (JpegStageUse stages : kStaged) {
+        EXPECT_TRUE(RowSourceRead(path, Decoding{1, 0, stages}) == oneDecoder);
+        EXPECT_TRUE(WholeRead(path, Decoding{1, 0, stages}) == WholeRead(path, 1));
+      }
+      return oneDecoder;
+    };
+    expectSameAsOneDecoder({whole.begin(), whole.end() - 2});
+    for (double at : {0.2, 0.5, 0.97}) {
+      SCOPED_TRACE(at);
+      const auto cut = std::size_t(double(whole.size()) * at);
+      const Decoded truncated = expectSameAsOneDecoder({whole.begin(), whole.begin() + std::ptrdiff_t(cut)});
+      EXPECT_NE(truncated.error, "");
+      std::vector<std::uint8_t> damaged = whole;
+      for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);
+      damaged[cut + 20] = 0xFF;
+      damaged[cut + 21] = 0xD8;
+      expectSameAsOneDecoder(damaged);
+    }
+  }
+}
+
+// A cut that ends above the picture's bottom leaves the entropy decoder
+// waiting for room in its ring; it stops when the read is abandoned.
+TEST_F(JpegParallelDecodeTest, AStagedReadAbandonedHalfwayStops) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  const Decoded oneDecoder = WholeRead(path, 1);
+  for (JpegStageUse stages : kStaged) {
+    const Banding banding(Decoding{1, 0, stages});
+    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path);
+    std::vector<std::uint8_t> row(source->RowBufferBytes());
+    for (int y = 0; y < 100; ++y) source->ReadRow(row.data());
+    const std::size_t rowBytes = std::size_t(source->Width()) * 3;
+    EXPECT_TRUE(std::equal(row.begin(), row.begin() + std::ptrdiff_t(rowBytes),
+                           oneDecoder.rows.begin() + std::ptrdiff_t(rowBytes * 99)));
   }
 }
 
