@@ -39,6 +39,7 @@
 #include "floor_timing.h"
 #include "imaging/cut_and_fit.h"
 #include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/files/result_file.h"
@@ -84,20 +85,25 @@ void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::
   Report(title, floor, ours);
 }
 
-// Runs work with the JPEG decoded as one band, as before bands existed.
+// Runs work with the JPEG decoded by one decoder on one processor, as before
+// bands and stages existed.
 template <typename Work>
-void InOneBand(Work work) {
+void ByOneDecoder(Work work) {
   const JpegBandSettings saved = JpegBanding();
+  const JpegStageUse savedStages = JpegStaging();
   JpegBandSettings oneBand = saved;
   oneBand.forcedBands = 1;
   SetJpegBanding(oneBand);
+  SetJpegStaging(JpegStageUse::Never);
   work();
   SetJpegBanding(saved);
+  SetJpegStaging(savedStages);
 }
 
 // The window's case: one picture, read, cut, scaled and written in-process,
-// its JPEG decoded in bands on the idle processors and, for comparison, in
-// one band; and the preview's time to picture (read, cut and scaled).
+// its JPEG decoded on the idle processors (in two stages, and in bands beyond
+// two processors) and, for comparison, by one decoder; and the preview's time
+// to picture (read, cut and scaled).
 void OnePicture(const std::string& jpeg, const std::string& outFolder, int rounds) {
   const WorkBitmap result = ResultPixels(jpeg);
   const std::string target = outFolder + "/one.jpg";
@@ -121,11 +127,11 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
   };
   Series floor{"floor (codec alone)"};
   std::vector<Series> ours = {Series("streamed, decoding thread"),
-                              Series("  the same in one band"),
+                              Series("  the same by one decoder"),
                               Series("streamed, one thread"),
                               Series("whole picture (preview path)"),
                               Series("preview's picture"),
-                              Series("  the same in one band")};
+                              Series("  the same by one decoder")};
   for (int round = 0; round < rounds; ++round) {
     floor.Add(Measure([&] {
                 DecodeJpegRows(jpeg);
@@ -133,11 +139,11 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
               }),
               1);
     ours[0].Add(Measure([&] { streamed(true); }), 1);
-    InOneBand([&] { ours[1].Add(Measure([&] { streamed(true); }), 1); });
+    ByOneDecoder([&] { ours[1].Add(Measure([&] { streamed(true); }), 1); });
     ours[2].Add(Measure([&] { streamed(false); }), 1);
     ours[3].Add(Measure(wholePicture), 1);
     ours[4].Add(Measure(preview), 1);
-    InOneBand([&] { ours[5].Add(Measure(preview), 1); });
+    ByOneDecoder([&] { ours[5].Add(Measure(preview), 1); });
   }
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }

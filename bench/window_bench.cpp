@@ -2,7 +2,7 @@
 // streaming benches (the codec work alone, one thread): 8 x 24 MP JPEG, cut
 // 10, 20, 30, 40 and scaled to 1920 wide, timed from the click until the last
 // result is in place, with one worker and with one per processor, each also
-// with every JPEG decoded in one band (as before bands). Rounds run
+// with every JPEG decoded by one decoder (as before bands and stages). Rounds run
 // in turns with the floor, so a busy machine slows both alike.
 //
 //   window_bench [input folder] [rounds]   (default: codec-inputs beside the program, 3)
@@ -23,6 +23,7 @@
 #include "desktop/start_up.h"
 #include "floor_timing.h"
 #include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/jpeg_file.h"
 #include "main/main_form.h"
 
@@ -59,7 +60,7 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
   std::vector<Series> ours;
   for (unsigned workers : workerCounts) {
     ours.emplace_back("Execute, " + std::to_string(workers) + " worker" + (workers > 1 ? "s" : ""));
-    ours.emplace_back("  the same, JPEGs in one band");
+    ours.emplace_back("  the same, JPEGs by one decoder each");
   }
   const JpegBandSettings banding = JpegBanding();
   JpegBandSettings oneBand = banding;
@@ -76,8 +77,10 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
       form.BatchWorkers = workerCounts[j];
       ours[2 * j].Add(Measure([&] { form.StartBt->click(); }), kFiles);
       SetJpegBanding(oneBand);
+      SetJpegStaging(JpegStageUse::Never);
       ours[2 * j + 1].Add(Measure([&] { form.StartBt->click(); }), kFiles);
       SetJpegBanding(banding);
+      SetJpegStaging(JpegStageUse::WhenIdle);
     }
   }
   Report("Execute over 8 x 24 MP JPEG to JPEG, the real window offscreen", floor, ours);

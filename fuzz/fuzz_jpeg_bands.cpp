@@ -1,5 +1,6 @@
-// The JPEG reader on arbitrary bytes, in one band and in several: both must
-// give the same picture to the byte, or fail with the same message.
+// The JPEG reader on arbitrary bytes, by one decoder, in several bands and in
+// two stages: all must give the same picture to the byte, or fail with the
+// same message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "fuzz_input.h"
 #include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_file.h"
+#include "imaging/formats/jpeg_stages.h"
 #include "imaging/image_error.h"
 #include "imaging/work_bitmap.h"
 
@@ -22,7 +24,8 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Read(const std::string& path, int bands) {
+Outcome Read(const std::string& path, int bands, crovanta::JpegStageUse stages) {
+  crovanta::SetJpegStaging(stages);
   crovanta::JpegBandSettings settings;
   settings.forcedBands = bands;
   settings.minBandPixels = 0;
@@ -49,6 +52,9 @@ Outcome Read(const std::string& path, int bands) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static crovanta::fuzz::InputFile input;
   const std::string path = input.Hold(data, size);
-  if (!(Read(path, 1) == Read(path, 3))) std::abort();
+  using crovanta::JpegStageUse;
+  const Outcome oneDecoder = Read(path, 1, JpegStageUse::Never);
+  if (!(oneDecoder == Read(path, 3, JpegStageUse::Never))) std::abort();
+  if (!(oneDecoder == Read(path, 1, JpegStageUse::Always))) std::abort();
   return 0;
 }
