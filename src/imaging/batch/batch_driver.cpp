@@ -108,9 +108,13 @@ class Driver {
     // Both cores on one picture only when the files do not already share them.
     if (wanted > 1) options_.batch.streaming.overlapDecoding = false;
     if (wanted <= 1) return;
+    // Each worker's processor counts as busy from before its thread starts,
+    // so that the first file taken does not find the processor of a worker
+    // still starting idle and decode on it too.
     for (std::size_t i = 0; i < wanted; ++i) {
+      auto busy = std::make_unique<BusyProcessor>();
       try {
-        workers_.emplace_back([this] { Work(); });
+        workers_.emplace_back([this, busy = std::move(busy)] { Work(); });
       } catch (const std::system_error&) {
         break;
       }
@@ -118,7 +122,7 @@ class Driver {
   }
 
   EntryOutcome PrepareHere(std::size_t index) {
-    const BusyProcessor busy;  // a picture may decode in bands on the processors left
+    const BusyProcessor busy;  // a picture may decode on the processors left
     NoteTaken(index);
     return PrepareOutcome(entries_[index], current_, options_.batch);
   }
@@ -155,9 +159,8 @@ class Driver {
   }
 
   // A worker keeps its processor busy until no entry is left for it, so that
-  // only the last files may decode in bands on the processors given back.
+  // only the last files may decode on the processors given back.
   void Work() {
-    const BusyProcessor busy;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });
