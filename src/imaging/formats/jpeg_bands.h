@@ -6,11 +6,12 @@
 // rows the library then only entropy-decodes them, except the last MCU row
 // above the band, which it decodes in full so that the upsampler has the
 // context of the one-band decode. The result is the one-band picture to the
-// byte (tests/imaging/jpeg_bands_test.cpp).
+// byte (tests/imaging/jpeg_parallel_decode_test.cpp).
 //
 // Lower bands are split off the top band's remaining rows while it decodes,
-// whenever a processor is idle (processor_share.h): at once for the preview
-// or a batch of one, later for the last file of a batch.
+// whenever a processor is idle (processor_share.h): beyond the one that the
+// top band's entropy decoding may have taken at the start (jpeg_stages.h),
+// and for the last file of a batch, whose processors come free only later.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

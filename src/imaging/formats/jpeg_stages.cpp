@@ -5,7 +5,6 @@
 #include <csetjmp>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>

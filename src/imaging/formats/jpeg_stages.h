@@ -15,10 +15,7 @@
 // tables put in before the scan and a scan of zero bits after it, so that its
 // input side is cheap and whatever it decodes is dropped. Every pixel is then
 // made by the very code of the one-decoder decode from the very coefficients:
-// the same picture to the byte (tests/imaging/jpeg_stages_test.cpp).
-#include <memory>
-#include <string>
-
+// the same picture to the byte (tests/imaging/jpeg_parallel_decode_test.cpp).
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/processor_share.h"
 
