@@ -3,7 +3,8 @@
 # undefined-behaviour sanitizers, and runs them.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #     Each target for a while (default 20 seconds each for fuzz_bmp, fuzz_png,
-#     fuzz_jpeg, fuzz_gif, fuzz_batch and fuzz_exif), one after the other; the first
+#     fuzz_jpeg, fuzz_jpeg_parallel, fuzz_gif, fuzz_batch and fuzz_exif), one after
+#     the other; the first
 #     finding (a crash, a sanitizer report, a leak, a timeout, memory past the
 #     limit) ends the script with a failure and leaves its input in
 #     build-fuzz/findings/.
@@ -13,9 +14,10 @@
 #     past a finding and saves each one's input in build-fuzz/findings/TARGET/.
 #     CROVANTA_FUZZ_FORKS (default 1) sets the worker processes per target.
 #     At the end it lists the findings and fails if there are any.
-# Every run starts from the corpus kept in the repository (fuzz/corpus/TARGET)
-# and grows its own in build-fuzz/corpus/TARGET, kept between runs, so later
-# runs go on where the last one stopped.
+# Every run starts from the corpus kept in the repository (fuzz/corpus/TARGET;
+# fuzz_jpeg_parallel starts from fuzz_jpeg's) and grows its own in
+# build-fuzz/corpus/TARGET, kept between runs, so later runs go on where the
+# last one stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,7 +45,7 @@ else
   shift || true
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_gif fuzz_batch fuzz_exif)
+((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_jpeg_parallel fuzz_gif fuzz_batch fuzz_exif)
 
 build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -60,6 +62,9 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_erro
 # seed (CROVANTA_FUZZ_SEED, default 1) so that a run can be repeated; 0 picks a new one.
 options_of() {
   local target=$1 kind=${1#fuzz_}
+  # The parallel JPEG decode is fuzzed on JPEG inputs like the JPEG reader's.
+  kind=${kind%_parallel}
+  seeds="fuzz/corpus/fuzz_$kind"
   options=(-seed="${CROVANTA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560
            -print_final_stats=1)
   [ -f "fuzz/$kind.dict" ] && options+=(-dict="fuzz/$kind.dict")
@@ -75,7 +80,7 @@ if ((long)); then
     echo "== $target, $hours h in $forks fork(s); log: $build/findings/$target.log"
     nice -n 10 "$build/fuzz/$target" "${options[@]}" -fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 \
       -ignore_ooms=1 -artifact_prefix="$build/findings/$target/" \
-      "$build/corpus/$target" "fuzz/corpus/$target" > "$build/findings/$target.log" 2>&1 &
+      "$build/corpus/$target" "$seeds" > "$build/findings/$target.log" 2>&1 &
     pids+=($!)
   done
   wait "${pids[@]}" || true
@@ -99,7 +104,7 @@ for target in "${targets[@]}"; do
   log="$build/findings/$target.log"
   echo "== $target, $seconds s"
   if ! nice -n 10 "$build/fuzz/$target" "${options[@]}" -artifact_prefix="$build/findings/$target-" \
-      "$build/corpus/$target" "fuzz/corpus/$target" > "$log" 2>&1; then
+      "$build/corpus/$target" "$seeds" > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target found a fault; its input is in $build/findings/"
     exit 1
