@@ -30,8 +30,10 @@ constexpr int kStartOfScan = 0xDA;
 constexpr int kHuffmanTables = 0xC4;
 constexpr int kRestartInterval = 0xDD;
 
+// Never seen: the library asking for coefficients other than row by row, in
+// arrays of the frame's sizes. The read then fails rather than guess.
 constexpr const char* kUnexpectedAccess =
-    "JPEG decoder: the coefficients were asked for out of their order";
+    "JPEG decoder: coefficients asked for in an unexpected order or size";
 
 std::atomic<JpegStageUse> gStageUse{JpegStageUse::WhenIdle};
 
@@ -365,7 +367,7 @@ bool JpegStages::DecodeNextRow() {
 bool JpegStages::AwaitRow(int imcuRow) {
   if (!thread_.joinable()) {
     reading_ = imcuRow;
-    while (decoded_ <= imcuRow && DecodeNextRow()) {
+    while (decoded_ <= imcuRow && !finished_ && DecodeNextRow()) {
     }
     return decoded_ > imcuRow;
   }
