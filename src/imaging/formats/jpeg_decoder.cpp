@@ -114,13 +114,13 @@ bool StartDecodingTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, co
   return true;
 }
 
-// Reads up to count rows (at most kRowsPerCall) into target; read tells how many came.
 bool SkipRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, int count) {
   if (setjmp(trap.jump)) return false;
   jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(count));
   return true;
 }
 
+// Reads up to count rows (at most kRowsPerCall) into target; read tells how many came.
 bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const RowTarget& target,
                      int count, int& read) {
   if (setjmp(trap.jump)) return false;

@@ -24,9 +24,8 @@ int ProcessorsAtWork(const OpenedJpeg& jpeg) { return jpeg.stages ? 2 : 1; }
 // of the lower bands are copied from where their decoders keep them.
 class JpegRowSource final : public RowSource {
  public:
-  JpegRowSource(std::string path, OpenedJpeg jpeg)
+  explicit JpegRowSource(OpenedJpeg jpeg)
       : RowSource(jpeg.plan.width, jpeg.plan.height, RowFormat(jpeg.plan.layout)),
-        path_(std::move(path)),
         jpeg_(std::move(jpeg)) {}
 
   std::size_t RowBufferBytes() const override { return std::size_t(jpeg_.plan.width) * 4; }
@@ -47,10 +46,9 @@ class JpegRowSource final : public RowSource {
  private:
   void Start() {
     jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan));
-    if (jpeg_.plan.bandable) bands_.emplace(path_, jpeg_.plan, RowTarget{}, ProcessorsAtWork(jpeg_));
+    if (jpeg_.plan.bandable) bands_.emplace(jpeg_.path, jpeg_.plan, RowTarget{}, ProcessorsAtWork(jpeg_));
   }
 
-  std::string path_;
   OpenedJpeg jpeg_;
   std::optional<JpegBands> bands_;
   int nextRow_ = 0;
@@ -91,8 +89,7 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
 }
 
 std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
-  OpenedJpeg jpeg = OpenJpeg(path);
-  return std::make_unique<JpegRowSource>(path, std::move(jpeg));
+  return std::make_unique<JpegRowSource>(OpenJpeg(path));
 }
 
 }  // namespace crovanta
