@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +187,34 @@ Decoded RowSourceRead(const std::string& path, int bands, int overlap = 0,
   return RowSourceRead(path, Decoding{bands, overlap}, beforeRow);
 }
 
+// A damaged copy of a good file, and what was done to it.
+struct Damage {
+  std::string label;
+  std::vector<std::uint8_t> bytes;
+  bool truncated = false;  // cut off before its picture ends: no read may pass it as whole
+};
+
+// The damage every way of decoding must meet as one decoder does: the end
+// marker missing (the last rows still decode from the data there is), and at
+// each fraction of the file the file cut off, or 40 garbage bytes with a
+// marker where none belongs.
+std::vector<Damage> DamagedCopies(const std::vector<std::uint8_t>& whole,
+                                  std::initializer_list<double> fractions) {
+  std::vector<Damage> copies;
+  copies.push_back({"no end marker", {whole.begin(), whole.end() - 2}});
+  for (double at : fractions) {
+    const auto cut = std::size_t(double(whole.size()) * at);
+    const std::vector<std::uint8_t> head(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+    copies.push_back({"cut at " + std::to_string(at), head, true});
+    std::vector<std::uint8_t> garbled = whole;
+    for (std::size_t i = 0; i < 40; ++i) garbled[cut + i] = std::uint8_t(i * 37 + 1);
+    garbled[cut + 20] = 0xFF;
+    garbled[cut + 21] = 0xD8;
+    copies.push_back({"garbage at " + std::to_string(at), std::move(garbled)});
+  }
+  return copies;
+}
+
 class JpegParallelDecodeTest : public ::testing::Test {
  protected:
   std::string Write(const std::vector<std::uint8_t>& bytes) {
@@ -282,19 +311,12 @@ TEST_F(JpegParallelDecodeTest, ADamagedFileFailsOrReadsAsOneDecoderDoes) {
       }
       return oneBand;
     };
-    // The end marker missing: the last rows still decode from the data there is.
-    expectSameAsOneBand({whole.begin(), whole.end() - 2});
-    for (double at : {0.2, 0.5, 0.8, 0.97}) {
-      SCOPED_TRACE(at);
-      const auto cut = std::size_t(double(whole.size()) * at);
-      const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
-      EXPECT_NE(expectSameAsOneBand(truncated).error, "");
-
-      std::vector<std::uint8_t> damaged = whole;
-      for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);
-      damaged[cut + 20] = 0xFF;
-      damaged[cut + 21] = 0xD8;  // a marker where none belongs
-      expectSameAsOneBand(damaged);
+    for (const Damage& damage : DamagedCopies(whole, {0.2, 0.5, 0.8, 0.97})) {
+      SCOPED_TRACE(damage.label);
+      const Decoded oneBand = expectSameAsOneBand(damage.bytes);
+      if (damage.truncated) {
+        EXPECT_NE(oneBand.error, "");
+      }
     }
   }
 }
@@ -333,17 +355,12 @@ TEST_F(JpegParallelDecodeTest, AStagedDamagedFileFailsWhereOneDecoderFails) {
       }
       return oneDecoder;
     };
-    expectSameAsOneDecoder({whole.begin(), whole.end() - 2});
-    for (double at : {0.2, 0.5, 0.97}) {
-      SCOPED_TRACE(at);
-      const auto cut = std::size_t(double(whole.size()) * at);
-      const Decoded truncated = expectSameAsOneDecoder({whole.begin(), whole.begin() + std::ptrdiff_t(cut)});
-      EXPECT_NE(truncated.error, "");
-      std::vector<std::uint8_t> damaged = whole;
-      for (std::size_t i = 0; i < 40; ++i) damaged[cut + i] = std::uint8_t(i * 37 + 1);
-      damaged[cut + 20] = 0xFF;
-      damaged[cut + 21] = 0xD8;
-      expectSameAsOneDecoder(damaged);
+    for (const Damage& damage : DamagedCopies(whole, {0.2, 0.5, 0.97})) {
+      SCOPED_TRACE(damage.label);
+      const Decoded oneDecoder = expectSameAsOneDecoder(damage.bytes);
+      if (damage.truncated) {
+        EXPECT_NE(oneDecoder.error, "");
+      }
     }
   }
 }
