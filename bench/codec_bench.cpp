@@ -31,7 +31,7 @@
 #include "batch_process.h"
 #include "codec_bench_inputs.h"
 #include "codec_floor.h"
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/work_bitmap.h"

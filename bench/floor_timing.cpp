@@ -16,7 +16,7 @@
 
 #include "codec_bench_inputs.h"
 #include "codec_floor.h"
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/notifier.h"
 
 namespace crovanta::bench {

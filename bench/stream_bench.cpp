@@ -37,7 +37,7 @@
 #include "codec_bench_inputs.h"
 #include "codec_floor.h"
 #include "floor_timing.h"
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/jpeg_file.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/batch/batch_run.h"
-#include "imaging/cut_settings.h"
+#include "imaging/fit/cut_settings.h"
 
 namespace crovanta::fuzz {
 

@@ -1,11 +1,11 @@
 // Linux: the desktop's web browser.
 #include "extensioninfo/open_url_in_browser.h"
-#include "platform/web_browser_linux.h"
+#include "extensioninfo/web_browser_linux.h"
 
 namespace crovanta {
 
 bool OpenUrlInBrowser(const std::string& address) {
-  return platform::OpenInWebBrowser(address);
+  return extensioninfo::OpenInWebBrowser(address);
 }
 
 }  // namespace crovanta

@@ -22,7 +22,7 @@
 #include "desktop/single_clicks.h"
 #include "desktop/wait_cursor.h"
 #include "imaging/batch/batch_driver.h"
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"
 #include "main/main_glyphs.h"

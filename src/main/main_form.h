@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"

@@ -1,5 +1,5 @@
 // Linux has no registry: its browser comes from the desktop's own association
-// for HTML files (web_browser_linux.h), so the association lookup finds nothing here.
+// for HTML files (extensioninfo/web_browser_linux.h), so the association lookup finds nothing here.
 #include "platform/memory_registry.h"
 
 namespace crovanta::platform {

@@ -30,7 +30,7 @@ class Shell {
 };
 
 // The running system's shell. On Linux there are no system folders and no
-// shell start: browsers are started through web_browser_linux.h there.
+// shell start: browsers are started through extensioninfo/web_browser_linux.h there.
 const Shell& SystemShell();
 
 }  // namespace crovanta::platform

@@ -1,6 +1,6 @@
 // The shell services on Linux: environment expansion and file tests are real;
 // there are no system folders, and programs are not started through a Windows
-// command line here (web_browser_linux.h opens web pages instead).
+// command line here (extensioninfo/web_browser_linux.h opens web pages instead).
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "imaging/exif_block.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/orient_picture.h"
+#include "imaging/fit/orient_picture.h"
 
 namespace crovanta {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 
 namespace crovanta {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/files/file_system.h"
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
@@ -12,7 +12,7 @@
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
 #include "imaging/batch/streamed_result.h"
-#include "imaging/orient_picture.h"
+#include "imaging/fit/orient_picture.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 #include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
 #include "imaging/batch/streamed_result.h"

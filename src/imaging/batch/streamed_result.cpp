@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/files/file_system.h"
 #include "imaging/files/result_file.h"
 #include "imaging/formats/row_source.h"

@@ -1,6 +1,6 @@
 #include "imaging/formats/image_files.h"
 
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 #include "imaging/files/file_system.h"
 #include "imaging/files/paths.h"
 

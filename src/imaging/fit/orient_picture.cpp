@@ -1,4 +1,4 @@
-#include "imaging/orient_picture.h"
+#include "imaging/fit/orient_picture.h"
 
 #include <cstring>
 

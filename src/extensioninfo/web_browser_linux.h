@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace crovanta::platform {
+namespace crovanta::extensioninfo {
 
 // Starts the web browser with `address`; false when there is no browser or it
 // could not be started.
@@ -23,4 +23,4 @@ bool OpenInWebBrowser(const std::string& address);
 std::optional<std::vector<std::string>> DesktopEntryArguments(const std::string& execLine,
                                                               const std::string& address);
 
-}  // namespace crovanta::platform
+}  // namespace crovanta::extensioninfo

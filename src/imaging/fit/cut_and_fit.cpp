@@ -1,11 +1,11 @@
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "imaging/extended_ratio.h"
+#include "imaging/fit/extended_ratio.h"
 #include "imaging/files/file_system.h"
 #include "imaging/image_error.h"
 #include "imaging/formats/image_files.h"

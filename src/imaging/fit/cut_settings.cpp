@@ -1,4 +1,4 @@
-#include "imaging/cut_settings.h"
+#include "imaging/fit/cut_settings.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "imaging/cut_settings.h"
+#include "imaging/fit/cut_settings.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"

@@ -27,7 +27,7 @@
 #include "imaging/batch/batch_run.h"
 #include "imaging/bmp_builder.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/field_settings.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"

@@ -1,4 +1,4 @@
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/extended_ratio.h"
+#include "imaging/fit/extended_ratio.h"
 
 #include <gtest/gtest.h>
 

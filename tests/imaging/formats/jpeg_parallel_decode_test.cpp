@@ -20,7 +20,7 @@
 #include "common/temp_folder.h"
 #include "imaging/batch/streamed_result.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/cut_and_fit.h"
+#include "imaging/fit/cut_and_fit.h"
 #include "imaging/field_settings.h"
 #include "imaging/files/result_file.h"
 #include "imaging/formats/bmp_file.h"

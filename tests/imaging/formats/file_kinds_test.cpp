@@ -1,6 +1,6 @@
 // The table of file kinds holds together: every kind can be read and named, and
 // every result format has exactly one kind that writes it under its own name.
-#include "imaging/file_kinds.h"
+#include "imaging/formats/file_kinds.h"
 
 #include <gtest/gtest.h>
 

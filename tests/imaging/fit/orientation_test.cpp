@@ -7,7 +7,7 @@
 
 #include "imaging/exif_block.h"
 #include "imaging/formats/exif_orientation.h"
-#include "imaging/orient_picture.h"
+#include "imaging/fit/orient_picture.h"
 
 namespace crovanta {
 namespace {

@@ -1,14 +1,14 @@
 // The desktop's web browser, found with GIO and started with GLib's spawn from
 // an argument vector; GIO's own launch is not used because it treats the
 // address as a URI or file name of its own reading.
-#include "platform/web_browser_linux.h"
+#include "extensioninfo/web_browser_linux.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <memory>
 
-namespace crovanta::platform {
+namespace crovanta::extensioninfo {
 
 namespace {
 
@@ -183,4 +183,4 @@ bool OpenInWebBrowser(const std::string& address) {
   return Spawn(std::move(*arguments), DesktopEntryString(browser.get(), "Path"));
 }
 
-}  // namespace crovanta::platform
+}  // namespace crovanta::extensioninfo

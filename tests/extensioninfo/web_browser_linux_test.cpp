@@ -1,9 +1,9 @@
 // The program and arguments that a desktop entry's Exec line gives for an address.
-#include "platform/web_browser_linux.h"
+#include "extensioninfo/web_browser_linux.h"
 
 #include <gtest/gtest.h>
 
-namespace crovanta::platform {
+namespace crovanta::extensioninfo {
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -37,4 +37,4 @@ TEST(DesktopEntryArgumentsTest, MalformedOrEmptyLineGivesNoProgram) {
 }
 
 }  // namespace
-}  // namespace crovanta::platform
+}  // namespace crovanta::extensioninfo
