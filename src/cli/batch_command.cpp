@@ -1,9 +1,12 @@
 #include "cli/batch_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "cli/command_line.h"
@@ -53,7 +56,8 @@ constexpr const char* kHelp =
     "are reported on standard error; a damaged file stops the run there (unless\n"
     "--keep-going), and the results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
-    "usage error or a file list that cannot be read.\n";
+    "usage error, a file list that cannot be read, or help or version text that\n"
+    "cannot be written.\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
 // the file it is about, file by file in list order. The progress line is
@@ -93,6 +97,18 @@ class ConsoleReporter : public EntryReporter {
   bool progressShown_ = false;
 };
 
+// Help and version text that cannot be written (a full disk, a closed pipe)
+// is an error, as with any GNU tool, not a silent success.
+int WriteText(const std::string& text, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out << text << std::flush;
+  if (out) return kAllWritten;
+  const int error = errno;
+  err << kProgram << ": cannot write to standard output"
+      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return kUsageError;
+}
+
 unsigned JobsFor(const CommandLine& commandLine) {
   if (commandLine.jobs > 0) return commandLine.jobs;
   return std::max(1u, std::thread::hardware_concurrency());
@@ -104,14 +120,14 @@ void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
       << " s\n" << std::flush;
 }
 
-int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTerminal) {
+int RunFiles(const CommandLine& commandLine, std::ostream& err, ErrorStream errKind) {
   const auto start = std::chrono::steady_clock::now();
-  ConsoleReporter reporter(err, errIsTerminal);
+  ConsoleReporter reporter(err, errKind == ErrorStream::Terminal);
   CommandLineSettings settings(commandLine);
   const RunTotals totals = RunBatch(commandLine.files, settings, reporter,
                                     {commandLine.batch, JobsFor(commandLine), commandLine.keepGoing});
   reporter.ClearProgress();
-  if (errIsTerminal || commandLine.verbose) {
+  if (errKind != ErrorStream::File || commandLine.verbose) {
     PrintSummary(err, totals,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -121,13 +137,19 @@ int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTermin
 
 }  // namespace
 
+ErrorStream ErrorStreamKind(bool isTerminal, const char* term) {
+  if (!isTerminal) return ErrorStream::File;
+  const bool canErase = term && *term && std::string_view(term) != "dumb";
+  return canErase ? ErrorStream::Terminal : ErrorStream::TerminalWithoutErase;
+}
+
 int RunBatchCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err, bool errIsTerminal) {
-  return RunBatchCommand(arguments, std::cin, out, err, errIsTerminal);
+                    std::ostream& err, ErrorStream errKind) {
+  return RunBatchCommand(arguments, std::cin, out, err, errKind);
 }
 
 int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
-                    std::ostream& out, std::ostream& err, bool errIsTerminal) {
+                    std::ostream& out, std::ostream& err, ErrorStream errKind) {
   CommandLine commandLine;
   try {
     commandLine = ParseCommandLine(arguments);
@@ -144,13 +166,11 @@ int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
     }
   }
   switch (commandLine.action) {
-    case CommandAction::Help: out << kHelp; return kAllWritten;
-    case CommandAction::Version:
-      out << kProgram << ' ' << VersionAndBuild() << '\n';
-      return kAllWritten;
+    case CommandAction::Help: return WriteText(kHelp, out, err);
+    case CommandAction::Version: return WriteText(VersionText(kProgram), out, err);
     case CommandAction::Run: break;
   }
-  return RunFiles(commandLine, err, errIsTerminal);
+  return RunFiles(commandLine, err, errKind);
 }
 
 }  // namespace crovanta

@@ -22,9 +22,12 @@ namespace fs = std::filesystem;
 class BatchCommandTest : public ::testing::Test {
  protected:
   int Run(const std::vector<std::string>& arguments, bool terminal = false) {
+    return Run(arguments, terminal ? ErrorStream::Terminal : ErrorStream::File);
+  }
+  int Run(const std::vector<std::string>& arguments, ErrorStream errKind) {
     out.str("");
     err.str("");
-    return RunBatchCommand(arguments, out, err, terminal);
+    return RunBatchCommand(arguments, out, err, errKind);
   }
 
   // An 800 x 600 BMP whose pixel (x, y) holds blue x % 256, green y % 256, red 7.
@@ -115,6 +118,18 @@ TEST_F(BatchCommandTest, ProgressAndSummaryOnATerminalOrWhenVerbose) {
   Run(verbose, /*terminal=*/false);
   EXPECT_EQ(lastLine().rfind(summary, 0), 0u) << err.str();
   EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
+  // A terminal that cannot erase a line gets the summary but no progress line.
+  Run(files, ErrorStream::TerminalWithoutErase);
+  EXPECT_EQ(lastLine().rfind(summary, 0), 0u) << err.str();
+  EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
+}
+
+TEST(ErrorStreamKind, ProgressOnlyWhereTheTerminalCanEraseIt) {
+  EXPECT_EQ(ErrorStreamKind(false, "xterm"), ErrorStream::File);
+  EXPECT_EQ(ErrorStreamKind(true, "xterm-256color"), ErrorStream::Terminal);
+  EXPECT_EQ(ErrorStreamKind(true, "dumb"), ErrorStream::TerminalWithoutErase);
+  EXPECT_EQ(ErrorStreamKind(true, ""), ErrorStream::TerminalWithoutErase);
+  EXPECT_EQ(ErrorStreamKind(true, nullptr), ErrorStream::TerminalWithoutErase);
 }
 
 // Several files at once must look exactly like one file after another: the
@@ -203,7 +218,15 @@ TEST_F(BatchCommandTest, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out.str().rfind("Usage: crovanta-batch", 0), 0u);
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(out.str(), "crovanta-batch version 1.0 (build 010000)\n");
+  EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "crovanta-batch 1.0.0");
+  // Text that cannot be written is an error, not a silent success.
+  for (const char* option : {"--help", "--version"}) {
+    out.setstate(std::ios::badbit);
+    err.str("");
+    EXPECT_EQ(RunBatchCommand({option}, out, err, false), 2) << option;
+    EXPECT_EQ(err.str().rfind("crovanta-batch: cannot write to standard output", 0), 0u) << err.str();
+    out.clear();
+  }
 }
 
 }  // namespace
