@@ -75,6 +75,12 @@ class ConsoleReporter : public EntryReporter {
       Line(entry, "not an existing file; skipped");
     }
     if (outcome.error) Line(entry, ErrorText(outcome.error));
+    if (outcome.replacedResultOf) {
+      ClearProgress();
+      err_ << *outcome.replacedResultOf << " and " << entry << " both give "
+           << outcome.prepared.result->Path() << ": the later, " << entry << ", is kept\n"
+           << std::flush;
+    }
   }
 
   void Line(const std::string& path, const std::string& text) {

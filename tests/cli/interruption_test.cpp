@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/files/result_file_os.h"
+#include "imaging/files/temp_file_names.h"
 #include "imaging/formats/bmp_file.h"
 #include "common/temp_folder.h"
 #include "imaging/work_bitmap.h"
@@ -167,23 +169,34 @@ TEST_F(InterruptedBatch, KilledMidWriteLeavesAtMostItsOwnFileWhichTheNextRunRemo
   kill(batch.pid, SIGKILL);
   WaitFor(batch);
   EXPECT_EQ(ReadBytes((results_ / "source.png").string()), earlier_);
-  const std::string killedPrefix = ".crovanta-" + std::to_string(batch.pid) + "-";
+  const std::string killedPrefix = ".crovanta-" + MachineTag() + "-" + std::to_string(batch.pid) + "-";
   for (const std::string& name : NamesIn(results_)) {
     if (name != "source.png") {
       EXPECT_EQ(name.rfind(killedPrefix, 0), 0u) << name;
     }
   }
 
-  // What other processes left: only that of an ended one may go.
-  const std::string ended = ".crovanta-" + std::to_string(EndedProcess()) + "-3.part";
-  const std::string running = ".crovanta-" + std::to_string(getpid()) + "-4.part";
+  // What other processes left: only that of an ended process of this machine
+  // may go. Another machine's files stay whatever their process id, and so do
+  // names of the earlier form without a machine, until nobody has written
+  // them for a day.
+  const std::string ended = TempFileName(EndedProcess(), 3);
+  const std::string running = TempFileName(getpid(), 4);
+  const std::string otherMachine = ".crovanta-0123456789abcdef-" + std::to_string(EndedProcess()) + "-5.part";
+  const std::string earlierForm = ".crovanta-" + std::to_string(EndedProcess()) + "-6.part";
+  const std::string earlierFormLongUnchanged = ".crovanta-" + std::to_string(EndedProcess()) + "-7.part";
   const std::string notOurs = ".crovanta-notes.part";
-  for (const std::string& name : {ended, running, notOurs}) WriteBytes((results_ / name).string(), {1});
+  for (const std::string& name : {ended, running, otherMachine, earlierForm, earlierFormLongUnchanged, notOurs}) {
+    WriteBytes((results_ / name).string(), {1});
+  }
+  fs::last_write_time(results_ / earlierFormLongUnchanged,
+                      fs::file_time_type::clock::now() - std::chrono::hours(49));
   const std::string small = folder_ / "small.bmp";
   WriteNoiseBmp(small, 4, 4);
   const Ending next = WaitFor(StartBatch({"--format=png", small}));
   EXPECT_EQ(next.status, 0) << next.errorText;
-  EXPECT_EQ(NamesIn(results_), (std::set<std::string>{"source.png", "small.png", running, notOurs}));
+  EXPECT_EQ(NamesIn(results_), (std::set<std::string>{"source.png", "small.png", running, otherMachine,
+                                                      earlierForm, notOurs}));
 }
 
 }  // namespace
