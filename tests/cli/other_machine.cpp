@@ -17,8 +17,8 @@
 
 namespace {
 
-// Process ids 2 to 40 come and go, so the holder's id is one that a run in a
-// namespace of its own does not reach.
+// Process ids 2 to 41 come and go, so the holder's id (42) is one that a run
+// in a namespace of its own does not reach.
 void UseUpProcessIds() {
   for (int i = 0; i < 40; ++i) {
     const pid_t child = fork();
@@ -29,6 +29,11 @@ void UseUpProcessIds() {
 
 int Hold(const std::string& folder) {
   UseUpProcessIds();
+  const pid_t holder = fork();
+  if (holder != 0) {
+    waitpid(holder, nullptr, 0);
+    return 1;
+  }
   const std::string name = crovanta::TempFileName(getpid(), 0);
   std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wbx");
   if (!file) return 1;
