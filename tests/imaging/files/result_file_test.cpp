@@ -48,9 +48,12 @@ class ResultFolderTest : public ::testing::TestWithParam<bool> {
   TempFolder place;
 };
 
+// On Windows a link to a folder is a reparse point, as a junction is.
 TEST_P(ResultFolderTest, APlantedLinkIsRefusedWhereOnlyAFolderWillDo) {
   fs::remove(place.Path() / "new files");
-  fs::create_directory_symlink(place.Path() / "private", place.Path() / "new files");
+  std::error_code linkError;
+  fs::create_directory_symlink(place.Path() / "private", place.Path() / "new files", linkError);
+  if (linkError) GTEST_SKIP() << "this system cannot make a link to a folder here: " << linkError.message();
   const OpenFolder refused(place / "new files/", FinalLink::Refuse);
   EXPECT_FALSE(refused.IsOpen());
   EXPECT_TRUE(refused.IsLink());
