@@ -4,7 +4,9 @@
 // bytes checked afterwards.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -100,7 +102,9 @@ TEST_P(SourcesAndResultsTest, NoOriginalIsReplacedAndEveryCollisionIsTold) {
   }
   for (const auto& [link, target] : c.folderLinks) {
     fs::create_directories(target);
-    fs::create_directory_symlink(target, link);
+    std::error_code linkError;
+    fs::create_directory_symlink(target, link, linkError);
+    if (linkError) GTEST_SKIP() << "this system cannot make a link to a folder here: " << linkError.message();
   }
   std::vector<std::string> arguments = {"--verbose"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -116,42 +120,45 @@ TEST_P(SourcesAndResultsTest, NoOriginalIsReplacedAndEveryCollisionIsTold) {
   for (const auto& [path, width] : c.resultWidths) EXPECT_EQ(WidthOf(path), width) << path;
 }
 
+// Folders are named with a final "/" and bare names as "./a.bmp", so that every
+// result path reads alike on every system.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourcesAndResultsTest,
     ::testing::Values(
         RunCase{"OutDirIsTheSourcesFolder", {{"a.bmp", 6}, {"a.png", 7}}, {},
-                {"--out-dir", ".", "--format", "png", "a.bmp", "a.png"}, 1,
+                {"--out-dir", "./", "--format", "png", "a.bmp", "a.png"}, 1,
                 {"a.bmp: The result would replace another source of this run: \"./a.png\"",
                  "a.png: The result would replace its own source: \"a.png\""},
                 "0 written, 2 failed, 0 skipped", {}},
         RunCase{"OutDirIsALaterSourcesFolder", {{"other/a.bmp", 6}, {"src/a.bmp", 7}}, {},
-                {"--out-dir", "src", "other/a.bmp", "src/a.bmp"}, 1,
+                {"--out-dir", "src/", "other/a.bmp", "src/a.bmp"}, 1,
                 {"other/a.bmp: The result would replace another source of this run: \"src/a.bmp\"",
                  "src/a.bmp: The result would replace its own source: \"src/a.bmp\""},
                 "0 written, 2 failed, 0 skipped", {}},
         RunCase{"PlantedNewFilesLinkToTheSourcesFolder", {{"a.bmp", 6}}, {{"new files", "."}},
-                {"a.bmp"}, 1, {"a.bmp: \"new files\" is a link, not a folder: not written"},
+                {"./a.bmp"}, 1, {"./a.bmp: \"./new files\" is a link, not a folder: not written"},
                 "0 written, 1 failed, 0 skipped", {}},
         RunCase{"AResultThatIsALaterSource", {{"a.bmp", 6}, {"new files/a.bmp", 7}}, {},
-                {"a.bmp", "new files/a.bmp"}, 1,
-                {"a.bmp: The result would replace another source of this run: \"new files/a.bmp\""},
+                {"./a.bmp", "./new files/a.bmp"}, 1,
+                {"./a.bmp: The result would replace another source of this run: \"./new files/a.bmp\""},
                 "1 written, 1 failed, 0 skipped", {{"new files/new files/a.bmp", 7}}},
         RunCase{"TwoFoldersIntoOneOutDir", {{"p/a.bmp", 6}, {"q/a.bmp", 7}}, {},
-                {"--out-dir", "out", "p/a.bmp", "q/a.bmp"}, 0,
+                {"--out-dir", "out/", "p/a.bmp", "q/a.bmp"}, 0,
                 {"p/a.bmp and q/a.bmp both give out/a.bmp: the later, q/a.bmp, is kept"},
                 "1 written, 0 failed, 0 skipped", {{"out/a.bmp", 7}}},
         RunCase{"TwoKindsGiveOneName", {{"a.png", 6}, {"a.bmp", 7}}, {},
-                {"--format", "jpg", "a.png", "a.bmp", "--jobs", "2"}, 0,
-                {"a.png and a.bmp both give new files/a.jpg: the later, a.bmp, is kept"},
+                {"--format", "jpg", "./a.png", "./a.bmp", "--jobs", "2"}, 0,
+                {"./a.png and ./a.bmp both give ./new files/a.jpg: the later, ./a.bmp, is kept"},
                 "1 written, 0 failed, 0 skipped", {{"new files/a.jpg", 7}}},
-        RunCase{"ASourceListedTwice", {{"a.bmp", 6}}, {}, {"a.bmp", "a.bmp"}, 0,
-                {"a.bmp and a.bmp both give new files/a.bmp: the later, a.bmp, is kept"},
+        RunCase{"ASourceListedTwice", {{"a.bmp", 6}}, {}, {"./a.bmp", "./a.bmp"}, 0,
+                {"./a.bmp and ./a.bmp both give ./new files/a.bmp: the later, ./a.bmp, is kept"},
                 "1 written, 0 failed, 0 skipped", {{"new files/a.bmp", 6}}},
         RunCase{"OutDirReachedThroughALink", {{"a.bmp", 6}}, {{"chosen", "real"}},
-                {"--out-dir", "chosen", "a.bmp"}, 0, {}, "1 written, 0 failed, 0 skipped",
+                {"--out-dir", "chosen/", "a.bmp"}, 0, {}, "1 written, 0 failed, 0 skipped",
                 {{"real/a.bmp", 6}}}),
     [](const ::testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
 
+#ifndef _WIN32
 // Another user of a shared folder makes "new files" a link into the victim's
 // private folder; the victim's run must not replace the victim's own file
 // there. As root the link gets another owner, as it would have.
@@ -172,6 +179,8 @@ TEST_F(RunInFolder, APlantedNewFilesLinkOfAnotherUserIsRefused) {
   EXPECT_EQ(testing::ReadBytes(folder / "private/holiday.bmp"), mine);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "private"), {}), 1);
 }
+
+#endif
 
 }  // namespace
 }  // namespace crovanta

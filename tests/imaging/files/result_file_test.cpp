@@ -3,6 +3,12 @@
 // leads a write anywhere else.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#endif
+
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -108,6 +114,65 @@ TEST_P(ResultFolderTest, AResultNeverTakesThePlaceOfAFileItMustKeepClearOf) {
   EXPECT_EQ(NamesIn(place.Path() / "new files"), std::set<std::string>{"holiday.png"});
   EXPECT_EQ(ReadBytes(place / "new files/holiday.png"), kMine);
 }
+
+#ifdef _WIN32
+// A junction, as `mklink /J` makes it: a folder carrying a mount-point reparse
+// point. Empty when made, else why it could not be.
+std::string MakeJunction(const fs::path& link, const fs::path& target) {
+  if (!CreateDirectoryW(link.wstring().c_str(), nullptr)) return "CreateDirectoryW failed";
+  const HANDLE folder = CreateFileW(link.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return "the new folder cannot be opened";
+  const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+  const std::wstring print = fs::absolute(target).wstring();
+  std::vector<std::uint8_t> buffer(8 + 8 + (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+  auto put16 = [&](std::size_t at, std::size_t value) {
+    buffer[at] = std::uint8_t(value);
+    buffer[at + 1] = std::uint8_t(value >> 8);
+  };
+  const std::uint32_t tag = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+  std::memcpy(buffer.data(), &tag, 4);
+  put16(4, buffer.size() - 8);
+  put16(8, 0);
+  put16(10, substitute.size() * sizeof(wchar_t));
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));
+  put16(14, print.size() * sizeof(wchar_t));
+  std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+              (print.size() + 1) * sizeof(wchar_t));
+  DWORD returned = 0;
+  const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), DWORD(buffer.size()),
+                                    nullptr, 0, &returned, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(folder);
+  if (made) return "";
+  RemoveDirectoryW(link.wstring().c_str());
+  return "FSCTL_SET_REPARSE_POINT failed with system error " + std::to_string(error);
+}
+
+TEST_P(ResultFolderTest, APlantedJunctionIsRefusedWhereOnlyAFolderWillDo) {
+  fs::remove(place.Path() / "new files");
+  const std::string why = MakeJunction(place.Path() / "new files", place.Path() / "private");
+  if (!why.empty()) GTEST_SKIP() << "no junction can be made here: " << why;
+  const OpenFolder refused(place / "new files\\", FinalLink::Refuse);
+  EXPECT_TRUE(refused.IsLink());
+  EXPECT_TRUE(OpenFolder(place / "new files", FinalLink::Follow).IsOpen());
+  ExpectPrivateUntouched();
+}
+
+// Held open, the folder cannot be renamed away and replaced by a link.
+TEST_P(ResultFolderTest, AFolderHeldOpenCannotBeSwappedForAnother) {
+  auto folder = std::make_shared<const OpenFolder>(place / "new files", FinalLink::Refuse);
+  ASSERT_TRUE(folder->IsOpen());
+  std::error_code renameError;
+  fs::rename(place.Path() / "new files", place.Path() / "moved away", renameError);
+  EXPECT_TRUE(renameError);
+  ResultFile result(folder, place / "new files/holiday.png");
+  result.Write(kTheirs.data(), kTheirs.size());
+  result.Commit();
+  EXPECT_EQ(ReadBytes(place / "new files/holiday.png"), kTheirs);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Waiting, ResultFolderTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& test) {
