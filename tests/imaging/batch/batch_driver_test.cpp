@@ -109,16 +109,19 @@ TEST_F(BatchDriverTest, AResultWaitingForItsTurnHasNoName) {
   EXPECT_EQ(WidthOf(folder / "new files/a.bmp"), 3);
 }
 #else
-// Windows compares names without regard to letter case, and so does the run.
-TEST_F(BatchDriverTest, AnEarlierResultSpelledInOtherLettersIsReadOnlyOnceInPlace) {
+// Windows compares names without regard to letter case: a source spelled in
+// other letters is still a source of the run, never replaced.
+TEST_F(BatchDriverTest, AnotherSourceSpelledInOtherLettersIsNeverReplaced) {
   Source("p/photo.bmp", 1600, 1200);
-  Source("p/new files/photo.bmp", 5, 5);  // the previous run's result
+  Source("p/new files/photo.bmp", 5, 5);  // the previous run's result, listed again
   settings.fields.insert_or_assign(SettingField::Left, "1");
 
   RunTwoWorkers({folder / "p/photo.bmp", folder / "P/New Files/photo.bmp"});
 
-  EXPECT_EQ(WidthOf(folder / "p/new files/photo.bmp"), 1599);
-  EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 1598);
+  EXPECT_EQ(notifier.messages, std::vector<std::string>{"The result would replace another source of this run: \"" +
+                                                         folder / "p/new files/photo.bmp" + "\""});
+  EXPECT_EQ(WidthOf(folder / "p/new files/photo.bmp"), 5);
+  EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 4);
 }
 #endif
 
