@@ -69,12 +69,8 @@ void ResultFile::OpenUnderTempName() {
   int errorNumber = 0;
   for (int attempt = 0; attempt < kNameAttempts && !stream_; ++attempt) {
     tempName_ = NextTempFileName();
+    // Held before the file exists, so no moment passes in which a signal would miss it.
     inFlight_ = std::make_unique<InFlightName>(DescriptorForSignals(*folder_), tempName_);
-    const CreationWindow window;
-    if (!window.Open()) {
-      errorNumber = EINTR;
-      break;
-    }
     stream_ = CreateNewFileIn(*folder_, tempName_);
     errorNumber = errno;
     if (!stream_ && errorNumber != EEXIST) break;
@@ -117,11 +113,7 @@ void ResultFile::GiveTempName() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     tempName_ = NextTempFileName();
     inFlight_ = std::make_unique<InFlightName>(DescriptorForSignals(*folder_), tempName_);
-    int errorNumber = EINTR;
-    {
-      const CreationWindow window;
-      if (window.Open()) errorNumber = NameNamelessFile(stream_, *folder_, tempName_);
-    }
+    const int errorNumber = NameNamelessFile(stream_, *folder_, tempName_);
     if (errorNumber == 0) return;
     tempName_.clear();
     inFlight_.reset();

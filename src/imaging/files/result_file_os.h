@@ -31,7 +31,8 @@ long DescriptorForSignals(const OpenFolder& folder);
 // system or the folder's file system has none, or where they are turned off.
 std::FILE* OpenNamelessFile(const OpenFolder& folder);
 // Gives a nameless file, flushed, the name, which must not exist yet.
-// 0, or the system's error number.
+// 0, or the system's error number (EINTR once the process is being ended by
+// a signal: no name is made then).
 int NameNamelessFile(std::FILE* stream, const OpenFolder& folder, const std::string& name);
 // Turns nameless files off (or on again), so that tests can run the named
 // temporary files that shared and Windows folders get.
@@ -39,7 +40,8 @@ void AllowNamelessFiles(bool allowed);
 
 // Opens a file that does not exist yet in folder for binary writing; never
 // opens, truncates or follows anything that is there. nullptr with errno set
-// on failure (EEXIST when the name is taken).
+// on failure (EEXIST when the name is taken, EINTR once the process is being
+// ended by a signal).
 std::FILE* CreateNewFileIn(const OpenFolder& folder, const std::string& name);
 // Puts the file `from` in the place of `to` in one step, replacing a file of
 // that name (a link of that name is replaced, never followed). 0, or the

@@ -1,5 +1,7 @@
 #include "imaging/files/result_file_os.h"
 
+#include "imaging/files/in_flight_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -97,8 +99,12 @@ std::FILE* OpenNamelessFile(const OpenFolder& folder) {
 #endif
 }
 
+// Only the call that makes the name runs inside the creation window: nothing
+// there may wait for a lock that an interrupted thread could hold.
 int NameNamelessFile(std::FILE* stream, const OpenFolder& folder, const std::string& name) {
   const std::string entry = "/proc/self/fd/" + std::to_string(fileno(stream));
+  const CreationWindow window;
+  if (!window.Open()) return EINTR;
   if (linkat(AT_FDCWD, entry.c_str(), Descriptor(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return 0;
   }
@@ -108,8 +114,17 @@ int NameNamelessFile(std::FILE* stream, const OpenFolder& folder, const std::str
 void AllowNamelessFiles(bool allowed) { gNamelessFilesAllowed.store(allowed); }
 
 std::FILE* CreateNewFileIn(const OpenFolder& folder, const std::string& name) {
-  return StreamOf(openat(Descriptor(folder), name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
+  int descriptor = -1;
+  {
+    const CreationWindow window;
+    if (!window.Open()) {
+      errno = EINTR;
+      return nullptr;
+    }
+    descriptor = openat(Descriptor(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        kNewFileMode);
+  }
+  return StreamOf(descriptor);
 }
 
 int MoveReplacingIn(const OpenFolder& folder, const std::string& from, const std::string& to) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "imaging/files/file_system.h"
+#include "imaging/files/in_flight_files.h"
 
 namespace crovanta {
 namespace {
@@ -105,6 +106,11 @@ int NameNamelessFile(std::FILE*, const OpenFolder&, const std::string&) { return
 void AllowNamelessFiles(bool) {}
 
 std::FILE* CreateNewFileIn(const OpenFolder& folder, const std::string& name) {
+  const CreationWindow window;
+  if (!window.Open()) {
+    errno = EINTR;
+    return nullptr;
+  }
   return CreateNewFile(PathIn(folder, name));
 }
 
