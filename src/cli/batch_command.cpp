@@ -38,6 +38,7 @@ constexpr const char* kHelp =
     "  --out-dir DIR    write the results into DIR instead of \"new files\"; DIR is\n"
     "                   created when missing, but its parent must exist; results of\n"
     "                   the same name replace each other, the later file wins\n"
+    "                   (a warning says so)\n"
     "  --files-from LIST  take the files named in LIST, one per line (- reads\n"
     "                   standard input), where the option stands among the FILEs;\n"
     "                   blank lines are ignored, nothing else is interpreted\n"
@@ -52,7 +53,8 @@ constexpr const char* kHelp =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "An existing result of the same name is replaced. Files that cannot be read\n"
+    "An existing result of the same name is replaced, never a file the run reads,\n"
+    "and never through a \"new files\" that is a link. Files that cannot be read\n"
     "are reported on standard error; a damaged file stops the run there (unless\n"
     "--keep-going), and the results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
@@ -79,6 +81,12 @@ class ConsoleReporter : public EntryReporter {
       Line(entry, "not an existing file; skipped");
     }
     if (outcome.error) Line(entry, ErrorText(outcome.error));
+    if (outcome.replacedResultOf) {
+      ClearProgress();
+      err_ << *outcome.replacedResultOf << " and " << entry << " both give "
+           << outcome.prepared.result->Path() << ": the later, " << entry << ", is kept\n"
+           << std::flush;
+    }
   }
 
   void Line(const std::string& path, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "imaging/batch/results_in_place.h"
 #include "imaging/files/file_system.h"
 #include "imaging/processor_share.h"
 
@@ -193,6 +194,7 @@ class Driver {
     if (!outcome.error && outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
       try {
         outcome.prepared.result->MoveIntoPlace();
+        NoteResultInPlace(index, outcome);
       } catch (...) {
         outcome.error = std::current_exception();
       }
@@ -209,13 +211,19 @@ class Driver {
     changed_.notify_all();
   }
 
+  void NoteResultInPlace(std::size_t index, EntryOutcome& outcome) {
+    if (const std::optional<std::size_t> earlier = resultsInPlace_.Note(index, *outcome.prepared.result)) {
+      outcome.replacedResultOf = entries_[*earlier];
+    }
+  }
+
   void Count(const EntryOutcome& outcome) {
     if (outcome.error) {
       ++totals_.failed;
       return;
     }
     switch (outcome.prepared.outcome) {
-      case PreparedEntry::Outcome::Ready: ++totals_.written; break;
+      case PreparedEntry::Outcome::Ready: totals_.written += outcome.replacedResultOf ? 0 : 1; break;
       case PreparedEntry::Outcome::Skipped: ++totals_.skipped; break;
       case PreparedEntry::Outcome::NotWritten: ++totals_.failed; break;
     }
@@ -249,6 +257,7 @@ class Driver {
   RunTotals totals_;
   std::vector<std::thread> workers_;
   std::set<std::filesystem::path> concludedFolders_;  // calling thread only
+  ResultsInPlace resultsInPlace_;                      // calling thread only
 
   std::mutex mutex_;  // guards what follows
   std::condition_variable changed_;
@@ -291,7 +300,9 @@ std::string ErrorText(const std::exception_ptr& error) {
 
 RunTotals RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
                    EntryReporter& reporter, const RunOptions& options) {
-  return Driver(entries, settings, reporter, options).Run();
+  RunOptions guarded = options;
+  guarded.batch.runSources = IdentitiesOf(entries);
+  return Driver(entries, settings, reporter, guarded).Run();
 }
 
 RunTotals RunBatchNotifying(const std::vector<std::string>& entries, SettingsSource& settings,

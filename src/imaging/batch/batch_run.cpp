@@ -5,6 +5,8 @@
 
 #include "imaging/fit/cut_and_fit.h"
 #include "imaging/files/file_system.h"
+#include "imaging/files/result_file_os.h"
+#include "imaging/files/temp_file_names.h"
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
@@ -35,9 +37,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 // The finished picture written beside its target, as the format's whole-picture
 // writer would write it.
 std::unique_ptr<ResultFile> WriteWholePicture(const WorkBitmap& bitmap, ResultFormat format,
+                                              std::shared_ptr<const OpenFolder> folder,
                                               const std::string& path) {
   if (format != ResultFormat::Bmp && bitmap.IsEmpty()) throw EmptyPictureError(path);
-  auto file = std::make_unique<ResultFile>(path);
+  auto file = std::make_unique<ResultFile>(std::move(folder), path);
   WriteRows(bitmap, *EntryOfFormat(format).writeRows(*file, LayoutOf(bitmap)));
   file->Close();
   return file;
@@ -69,6 +72,36 @@ std::string MakeOutputFolder(const std::string& entry, const BatchOptions& optio
   const std::string folder = OutputFolder(entry, options);
   if (IsExistingDirectory(folder) || !CreateOneDirectory(folder)) return "";
   return folder;
+}
+
+// A folder "new files" may have been made by anyone who can write beside the
+// source; the folder the user chose is the user's, links and all.
+std::shared_ptr<const OpenFolder> OpenResultFolder(const std::string& entry, const BatchOptions& options) {
+  return std::make_shared<const OpenFolder>(
+      OutputFolder(entry, options), options.outputFolder ? FinalLink::Follow : FinalLink::Refuse);
+}
+
+// Why the result may not take its place: it would be its own source, or another
+// source of the run. Nothing when it may.
+std::optional<std::string> SourceInTheWay(const std::string& entry, const OpenFolder& folder,
+                                          const std::string& outputName, const BatchOptions& options) {
+  const std::optional<FileIdentity> target = IdentityIn(folder, FileNameOf(outputName));
+  if (!target) return std::nullopt;
+  if (target == IdentityOfFile(entry) || IsSameFile(outputName, entry)) {
+    return "The result would replace its own source: \"" + entry + "\"";
+  }
+  if (options.runSources && options.runSources->count(*target) != 0) {
+    return "The result would replace another source of this run: \"" + outputName + "\"";
+  }
+  return std::nullopt;
+}
+
+// The files a result waiting for its turn must still not replace.
+std::shared_ptr<const FileIdentities> KeptClear(const std::string& entry, const BatchOptions& options) {
+  if (options.runSources) return options.runSources;
+  auto own = std::make_shared<FileIdentities>();
+  if (const std::optional<FileIdentity> identity = IdentityOfFile(entry)) own->insert(*identity);
+  return own;
 }
 
 }  // namespace
@@ -118,6 +151,14 @@ std::optional<std::string> OutputName(std::string_view entry, const BatchOptions
   return PlanByName(entry, options).outputName;
 }
 
+std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string>& entries) {
+  auto identities = std::make_shared<FileIdentities>();
+  for (const std::string& entry : entries) {
+    if (const std::optional<FileIdentity> identity = IdentityOfFile(entry)) identities->insert(*identity);
+  }
+  return identities;
+}
+
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
                            const BatchOptions& options) {
   PreparedEntry prepared;
@@ -126,16 +167,27 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     prepared.outcome = PreparedEntry::Outcome::Skipped;
     return prepared;
   }
-  const EntryPlan plan = PlanEntry(entry, options);
+  const EntryPlan plan = PlanByName(entry, options);
+  std::shared_ptr<const OpenFolder> folder;
+  std::optional<std::string> sourceInTheWay;
+  if (plan.outputName) {
+    folder = OpenResultFolder(entry, options);
+    if (folder->IsLink()) {
+      notifier.ShowMessage(LinkNotFolderText(folder->Path()));
+      return prepared;
+    }
+    if (folder->IsOpen()) sourceInTheWay = SourceInTheWay(entry, *folder, *plan.outputName, options);
+  }
   const ExifOrientation orientation = SourceOrientation(entry, plan, options);
   // The result's rows straight from the source's, when the source allows it;
-  // a result that would replace its own source takes the path that says so.
+  // a result that would replace a source takes the path that says so.
   // An entry with an output name has its kind in the table.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
-      !plan.replacesItsSource) {
-    prepared.result = StreamResult(entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                   settings, options.streaming, plan.kind->openRows);
+      !sourceInTheWay) {
+    prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
+                                     settings, options.streaming, plan.kind->openRows);
     if (prepared.result) {
+      prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
       return prepared;
     }
@@ -147,11 +199,12 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
   }
-  if (plan.replacesItsSource) {
-    notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
+  if (sourceInTheWay) {
+    notifier.ShowMessage(*sourceInTheWay);
     return prepared;
   }
-  prepared.result = WriteWholePicture(bitmap, *plan.format, *plan.outputName);
+  prepared.result = WriteWholePicture(bitmap, *plan.format, folder, *plan.outputName);
+  prepared.result->KeepClearOf(KeptClear(entry, options));
   prepared.outcome = PreparedEntry::Outcome::Ready;
   return prepared;
 }

@@ -27,7 +27,14 @@ struct BatchOptions {
   StreamOptions streaming = {};
   // Turn a JPEG source upright by its Exif orientation before the cut.
   bool autoOrient = false;
+  // Every source of the run, by identity: no result may take the place of any
+  // of them, wherever it stands in the list. Without it, a result is kept
+  // only from its own source.
+  std::shared_ptr<const FileIdentities> runSources = nullptr;
 };
+
+// The identities of the entries that name existing files, for runSources.
+std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string>& entries);
 
 // The output folder of an entry: its directory part followed by "new files"
 // and a separator, or the options' folder.
@@ -61,7 +68,9 @@ struct PreparedEntry {
 };
 
 // Steps of the run for one entry: the output folder, then cut and fit, then the
-// result written beside its target. An ImageError propagates; the temporary
+// result written beside its target. The output folder is opened once and the
+// result made in it; a "new files" that is a link is refused for the entry (a
+// folder the options name may be reached through links: the user chose it). An ImageError propagates; the temporary
 // result file is gone then. The batch driver (batch_driver.h) calls it for
 // each entry and moves a Ready result into place in the entry's turn.
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,

@@ -127,7 +127,15 @@ std::unique_ptr<RowFeed> MakeFeed(RowSource& source, const StreamOptions& option
   return MakeDirectRowFeed(source);
 }
 
-std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath, RowSourceOpener openRows,
+// The result in the folder held open, or in its folder as its path names it.
+std::unique_ptr<ResultFile> MakeResultFile(std::shared_ptr<const OpenFolder> folder,
+                                           const std::string& outputName) {
+  if (!folder) return std::make_unique<ResultFile>(outputName);
+  return std::make_unique<ResultFile>(std::move(folder), outputName);
+}
+
+std::unique_ptr<ResultFile> WriteStreamed(std::shared_ptr<const OpenFolder> folder,
+                                          const std::string& sourcePath, RowSourceOpener openRows,
                                           const std::string& outputName, RowWriterFactory writer,
                                           SettingsSource& settings, const StreamOptions& options) {
   // A file that is not there is passed over in silence by the whole-picture path.
@@ -140,7 +148,7 @@ std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath, RowSour
   if (!plan || plan->whiteMargins) return nullptr;
   CheckFitLimits(source->Width(), source->Height(), *plan);
 
-  auto file = std::make_unique<ResultFile>(outputName);
+  auto file = MakeResultFile(std::move(folder), outputName);
   const PixelFormat outputFormat = plan->Scales() ? PixelFormat::Bgr24 : PixelFormat::Device32;
   const std::unique_ptr<RowWriter> rowWriter =
       writer(*file, RowLayout{plan->targetWidth, plan->targetHeight, outputFormat});
@@ -165,9 +173,16 @@ std::unique_ptr<ResultFile> WriteStreamed(const std::string& sourcePath, RowSour
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options, RowSourceOpener openRows) {
+  return StreamResultIn(nullptr, source, outputName, writer, settings, options, openRows);
+}
+
+std::unique_ptr<ResultFile> StreamResultIn(std::shared_ptr<const OpenFolder> folder,
+                                           const std::string& source, const std::string& outputName,
+                                           RowWriterFactory writer, SettingsSource& settings,
+                                           const StreamOptions& options, RowSourceOpener openRows) {
   // The temporary file is gone already, and the fill-in held back, whichever way it fails.
   try {
-    return WriteStreamed(source, openRows, outputName, writer, settings, options);
+    return WriteStreamed(std::move(folder), source, openRows, outputName, writer, settings, options);
   } catch (const SourceFailure& failure) {
     // The whole-picture read drains the very same decoder, so this is the error
     // it would meet first: decoding the file a second time would only cost.

@@ -22,6 +22,7 @@
 namespace crovanta {
 
 class ResultFile;
+class OpenFolder;
 
 struct StreamOptions {
   // Decode on a thread of its own while this thread scales and writes.
@@ -39,5 +40,11 @@ std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::s
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options = {},
                                          RowSourceOpener openRows = OpenRowSource);
+// The same with the result made in folder, held open by the caller.
+std::unique_ptr<ResultFile> StreamResultIn(std::shared_ptr<const OpenFolder> folder,
+                                           const std::string& source, const std::string& outputName,
+                                           RowWriterFactory writer, SettingsSource& settings,
+                                           const StreamOptions& options = {},
+                                           RowSourceOpener openRows = OpenRowSource);
 
 }  // namespace crovanta

@@ -79,19 +79,22 @@ TEST_F(BatchDriverTest, AStopRemovesAFolderOnlyALaterDiscardedFileMade) {
 }
 
 #ifndef _WIN32
-// A file reached through a second name of its folder is still the earlier
-// file's result: it is read only once that result is in place. The first file
-// is large, so without the wait the second would be read long before.
-TEST_F(BatchDriverTest, AnEarlierResultReachedThroughALinkIsReadOnlyOnceInPlace) {
+// A file reached through a second name of its folder is still a source of the
+// run: the earlier file's result may not take its place, and it is read as it
+// was. The first file is large, so the second is read long before the first's
+// turn.
+TEST_F(BatchDriverTest, AnotherSourceReachedThroughALinkIsNeverReplaced) {
   const std::string source = Source("real/photo.bmp", 1600, 1200);
-  Source("real/new files/photo.bmp", 5, 5);  // the previous run's result
+  Source("real/new files/photo.bmp", 5, 5);  // the previous run's result, listed again
   fs::create_directory_symlink(folder.Path() / "real", folder.Path() / "link");
   settings.fields.insert_or_assign(SettingField::Left, "1");
 
   RunTwoWorkers({folder / "link/photo.bmp", folder / "real/new files/photo.bmp"});
 
-  EXPECT_EQ(WidthOf(folder / "real/new files/photo.bmp"), 1599);
-  EXPECT_EQ(WidthOf(folder / "real/new files/new files/photo.bmp"), 1598);
+  EXPECT_EQ(notifier.messages, std::vector<std::string>{"The result would replace another source of this run: \"" +
+                                                         folder / "link/new files/photo.bmp" + "\""});
+  EXPECT_EQ(WidthOf(folder / "real/new files/photo.bmp"), 5);
+  EXPECT_EQ(WidthOf(folder / "real/new files/new files/photo.bmp"), 4);
 }
 
 // A result finished ahead of its turn has no name on disk until its turn: a
@@ -106,16 +109,19 @@ TEST_F(BatchDriverTest, AResultWaitingForItsTurnHasNoName) {
   EXPECT_EQ(WidthOf(folder / "new files/a.bmp"), 3);
 }
 #else
-// Windows compares names without regard to letter case, and so does the run.
-TEST_F(BatchDriverTest, AnEarlierResultSpelledInOtherLettersIsReadOnlyOnceInPlace) {
+// Windows compares names without regard to letter case: a source spelled in
+// other letters is still a source of the run, never replaced.
+TEST_F(BatchDriverTest, AnotherSourceSpelledInOtherLettersIsNeverReplaced) {
   Source("p/photo.bmp", 1600, 1200);
-  Source("p/new files/photo.bmp", 5, 5);  // the previous run's result
+  Source("p/new files/photo.bmp", 5, 5);  // the previous run's result, listed again
   settings.fields.insert_or_assign(SettingField::Left, "1");
 
   RunTwoWorkers({folder / "p/photo.bmp", folder / "P/New Files/photo.bmp"});
 
-  EXPECT_EQ(WidthOf(folder / "p/new files/photo.bmp"), 1599);
-  EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 1598);
+  EXPECT_EQ(notifier.messages, std::vector<std::string>{"The result would replace another source of this run: \"" +
+                                                         folder / "p/new files/photo.bmp" + "\""});
+  EXPECT_EQ(WidthOf(folder / "p/new files/photo.bmp"), 5);
+  EXPECT_EQ(WidthOf(folder / "p/new files/new files/photo.bmp"), 4);
 }
 #endif
 
