@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/file_lists.h"
+#include "cli/folder_arguments.h"
 #include "imaging/batch/batch_driver.h"
 #include "version/version.h"
 
@@ -48,6 +49,11 @@ constexpr const char* kHelp =
     "                   messages, results and exit status stay those of one file\n"
     "                   after another\n"
     "  -k, --keep-going go on past a file that fails instead of stopping there\n"
+    "  -r, --recursive  a folder among the FILEs or in a LIST stands for the BMP,\n"
+    "                   PNG, JPEG and GIF files in it and its subfolders, in name\n"
+    "                   order (numbers by value), each folder's files before its\n"
+    "                   subfolders; \"new files\", hidden folders, links to\n"
+    "                   folders and the --out-dir folder are not entered\n"
     "  -v, --verbose    end with the summary line even when standard error is not\n"
     "                   a terminal\n"
     "  --help           show this help and exit\n"
@@ -57,9 +63,9 @@ constexpr const char* kHelp =
     "and never through a \"new files\" that is a link. Files that cannot be read\n"
     "are reported on standard error; a damaged file stops the run there (unless\n"
     "--keep-going), and the results written before it stay.\n"
-    "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
-    "usage error, a file list that cannot be read, or help or version text that\n"
-    "cannot be written.\n";
+    "Exit status: 0 when every file was written, 1 when any was not or a folder\n"
+    "could not be read, 2 for a usage error, a file list that cannot be read, or\n"
+    "help or version text that cannot be written.\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
 // the file it is about, file by file in list order. The progress line is
@@ -128,7 +134,8 @@ void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
       << " s\n" << std::flush;
 }
 
-int RunFiles(const CommandLine& commandLine, std::ostream& err, ErrorStream errKind) {
+int RunFiles(const CommandLine& commandLine, bool foldersRead, std::ostream& err,
+             ErrorStream errKind) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleReporter reporter(err, errKind == ErrorStream::Terminal);
   CommandLineSettings settings(commandLine);
@@ -139,7 +146,8 @@ int RunFiles(const CommandLine& commandLine, std::ostream& err, ErrorStream errK
     PrintSummary(err, totals,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  const bool allWritten = !totals.stopped && totals.failed == 0 && totals.skipped == 0;
+  const bool allWritten =
+      foldersRead && !totals.stopped && totals.failed == 0 && totals.skipped == 0;
   return allWritten ? kAllWritten : kSomeNotWritten;
 }
 
@@ -178,7 +186,8 @@ int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
     case CommandAction::Version: return WriteText(VersionText(kProgram), out, err);
     case CommandAction::Run: break;
   }
-  return RunFiles(commandLine, err, errKind);
+  const bool foldersRead = !commandLine.recursive || ExpandFolders(commandLine, err);
+  return RunFiles(commandLine, foldersRead, err, errKind);
 }
 
 }  // namespace crovanta

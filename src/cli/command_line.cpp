@@ -63,6 +63,7 @@ constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"keep-going", no_argument, nullptr, 'k'},
     {"verbose", no_argument, nullptr, 'v'},
+    {"recursive", no_argument, nullptr, 'r'},
     {"null", no_argument, nullptr, kNull},
     {"auto-orient", no_argument, nullptr, kAutoOrient},
     {"help", no_argument, nullptr, kHelp},
@@ -72,7 +73,7 @@ constexpr option kLongOptions[] = {
 
 // "-" first: files come back in place (code 1), so a --files-from list keeps
 // its position among them; ":" next: a missing value is told from an unknown option.
-constexpr char kShortOptions[] = "-:hj:kv";
+constexpr char kShortOptions[] = "-:hj:krv";
 
 std::string LongName(int code) {
   for (const option& entry : kLongOptions) {
@@ -143,6 +144,7 @@ void ApplyOption(int code, const std::string& value, CommandLine& result) {
     case 'j': result.jobs = CheckedJobs(value); break;
     case 'k': result.keepGoing = true; break;
     case 'v': result.verbose = true; break;
+    case 'r': result.recursive = true; break;
     case kNull: result.nullSeparated = true; break;
     case kAutoOrient: result.batch.autoOrient = true; break;
     case kFormat: result.batch.format = CheckedFormat(value); break;

@@ -40,6 +40,8 @@ struct CommandLine {
   bool keepGoing = false;
   // The summary line also when standard error is not a terminal.
   bool verbose = false;
+  // Folders among the files stand for the pictures in them (folder_arguments.h).
+  bool recursive = false;
   std::vector<std::string> files;
   // Read after parsing (file_lists.h), so --null applies wherever it stands.
   std::vector<FileListOption> fileLists;
