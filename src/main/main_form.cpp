@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -23,6 +24,8 @@
 #include "desktop/wait_cursor.h"
 #include "imaging/batch/batch_driver.h"
 #include "imaging/formats/file_kinds.h"
+#include "main/drop_listing.h"
+#include "main/list_summary.h"
 #include "main/list_view_helpers.h"
 #include "main/main_form_adapters.h"
 #include "main/main_glyphs.h"
@@ -44,6 +47,8 @@ constexpr QRect kDesignedAdvPanel(8, 8, 383, 200);
 constexpr int kFileListRowHeight = 13;
 constexpr int kProductAddressRole = Qt::UserRole;
 constexpr int kProductColumnWidth = 330;
+// The summary line in the panel's free lower left corner, beside "Execute".
+constexpr QRect kListInfoPlace(8, 262, 128, 16);
 
 QString Latin1Text(std::string_view text) {
   return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -176,6 +181,8 @@ void TMainForm::TakeControls() {
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  // The listing hands rows to this window: it ends before the window goes.
+  dropListing_.reset();
 }
 
 bool TMainForm::CutAndFit(const std::string& path, crovanta::WorkBitmap* output,
@@ -209,6 +216,7 @@ void TMainForm::FormCreate() {
   AdvPanel->raise();
 
   ConnectHandlers();
+  MakeListInfo();
   setAcceptDrops(true);
 
   resize(kDesignedClient);
@@ -227,6 +235,22 @@ void TMainForm::FillProductList() {
     row->setIcon(0, ImageList.back());
     row->setData(0, kProductAddressRole, QString::fromUtf8(product.address));
   }
+}
+
+void TMainForm::MakeListInfo() {
+  ListInfo = new QLabel(Panel);
+  ListInfo->setObjectName(QStringLiteral("ListInfo"));
+  ListInfo->setGeometry(kListInfoPlace);
+  ListInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  // Unobtrusive: the grey of disabled text, which stays readable.
+  QPalette grey = ListInfo->palette();
+  grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+  ListInfo->setPalette(grey);
+  listSummary_ = new crovanta::ListSummary(FileList, ListInfo);
+  dropListing_ = std::make_unique<crovanta::DropListing>(
+      [this](const QList<crovanta::ListedRow>& rows) { AddListedRows(rows); },
+      [this](const QList<crovanta::UnreadableFolder>& folders) { ReportUnreadableFolders(folders); });
+  connect(dropListing_.get(), &crovanta::DropListing::Finished, this, [this] { ApplyButtonRule(); });
 }
 
 void TMainForm::ConnectHandlers() {
@@ -261,17 +285,22 @@ void TMainForm::ConnectHandlers() {
 }
 
 // After rows were added or removed: DelBt while the list has rows, StartBt as DelBt.
+// "Execute" also waits until every dropped folder is listed, so it never runs
+// on half a list.
 void TMainForm::ApplyButtonRule() {
   DelBt->setEnabled(FileList->count() > 0);
   if (!deliveringRunInput_) {
-    StartBt->setEnabled(DelBt->isEnabled());
+    StartBt->setEnabled(DelBt->isEnabled() && !ListingDrops());
     return;
   }
   // StartBt stays disabled while the input of a run is delivered; once the run
   // has enabled it, the rule has the last word, as for input after the run.
   QMetaObject::invokeMethod(
-      this, [this] { StartBt->setEnabled(DelBt->isEnabled()); }, Qt::QueuedConnection);
+      this, [this] { StartBt->setEnabled(DelBt->isEnabled() && !ListingDrops()); },
+      Qt::QueuedConnection);
 }
+
+bool TMainForm::ListingDrops() const { return dropListing_ && dropListing_->Busy(); }
 
 std::vector<std::string> TMainForm::FileListEntries() const {
   std::vector<std::string> entries;
@@ -369,9 +398,38 @@ void TMainForm::ProdListSelectItem(QTreeWidgetItem*, bool selected) {
   ProdList->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
+// A drop of files is listed at once, as it always was. A folder stands for
+// the pictures in it and its subfolders, which can take a while to find: such
+// a drop, and any drop while one is being listed, goes to the listing, which
+// keeps the order of the drops.
 void TMainForm::WMDropFiles(const QStringList& droppedNames) {
-  for (const QString& name : droppedNames) FileList->addItem(crovanta::TrimShellName(name));
+  QStringList names;
+  for (const QString& name : droppedNames) names << crovanta::TrimShellName(name);
+  const bool holdsFolder =
+      std::ranges::any_of(names, [](const QString& name) { return QFileInfo(name).isDir(); });
+  if (holdsFolder || ListingDrops())
+    dropListing_->Add(names);
+  else
+    FileList->addItems(names);
   ApplyButtonRule();
+}
+
+void TMainForm::AddListedRows(const QList<crovanta::ListedRow>& rows) {
+  QStringList paths;
+  QList<std::int64_t> sizes;
+  paths.reserve(rows.size());
+  sizes.reserve(rows.size());
+  for (const crovanta::ListedRow& row : rows) {
+    paths << row.path;
+    sizes << row.size;
+  }
+  listSummary_->AddRowsOfKnownSize(paths, sizes);
+  ApplyButtonRule();
+}
+
+// Once per drop, after its last row: one box names every folder it could not read.
+void TMainForm::ReportUnreadableFolders(const QList<crovanta::UnreadableFolder>& folders) {
+  crovanta::Desktop().ShowMessage(this, crovanta::UnreadableFoldersText(folders));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,12 @@ class QTreeWidgetItem;
 namespace Ui {
 class TMainForm;
 }
+namespace crovanta {
+class DropListing;
+class ListSummary;
+struct ListedRow;
+struct UnreadableFolder;
+}
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -65,6 +71,8 @@ class TMainForm : public QWidget {
   QToolButton* AdvCloseBt = nullptr;
   QLabel* Label17 = nullptr;
   QTreeWidget* ProdList = nullptr;
+  // Below the list's panel: how many rows the list holds and their files' size.
+  QLabel* ListInfo = nullptr;
 
   // The 16 x 16 images of the product rows, one per row in row order.
   QList<QPixmap> ImageList;
@@ -77,6 +85,8 @@ class TMainForm : public QWidget {
                  crovanta::SourceSize& source);
   // Shows the result for the file list's current entry in PrevForm (update_preview.cpp).
   void UpdatePreview();
+  // Whether dropped folders are still being listed ("Execute" waits for them).
+  bool ListingDrops() const;
 
  public slots:
   void FormCreate();
@@ -108,6 +118,9 @@ class TMainForm : public QWidget {
   void DeliverInputOfTheRun();
   std::vector<std::string> FileListEntries() const;
   void ArrangeControls();
+  void MakeListInfo();
+  void AddListedRows(const QList<crovanta::ListedRow>& rows);
+  void ReportUnreadableFolders(const QList<crovanta::UnreadableFolder>& folders);
 
   void TakeControls();
 
@@ -115,6 +128,8 @@ class TMainForm : public QWidget {
   std::unique_ptr<crovanta::SettingsSource> settings_;
   std::unique_ptr<crovanta::Notifier> messages_;
   bool deliveringRunInput_ = false;  // StartBt is held disabled meanwhile
+  crovanta::ListSummary* listSummary_ = nullptr;
+  std::unique_ptr<crovanta::DropListing> dropListing_;
 };
 
 // The main window while it exists.

@@ -91,16 +91,17 @@ TEST_F(MainFormTest, ADoubleClickOnAButtonIsOneClick) {
   EXPECT_EQ(desktop.dialogRuns, 2);
 }
 
+// Names that are not folders are listed as dropped, whatever they name (a
+// folder stands for its pictures: folder_drop_test.cpp).
 TEST_F(MainFormTest, DroppedNamesAreAppendedTrimmedAndUnfiltered) {
   TempFolder folder;
-  ASSERT_TRUE(std::filesystem::is_directory(folder.Path()));
   const QString photo = PathIn(folder, "photo.png");
   const QString other = PathIn(folder, "notes.txt");
+  const QString gone = PathIn(folder, "gone");
   AddThroughDialog({photo});
   // Dropped on the list, the drop reaches the window.
-  const QString folderPath = QtPath(folder.Path());
-  EXPECT_TRUE(DropFiles(form->FileList->viewport(), {photo, folderPath, other + " \t", photo}));
-  EXPECT_EQ(Rows(), QStringList({photo, photo, folderPath, other, photo}));
+  EXPECT_TRUE(DropFiles(form->FileList->viewport(), {photo, gone, other + " \t", photo}));
+  EXPECT_EQ(Rows(), QStringList({photo, photo, gone, other, photo}));
   EXPECT_TRUE(form->StartBt->isEnabled());
 }
 

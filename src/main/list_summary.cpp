@@ -1,0 +1,72 @@
+#include "main/list_summary.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QScopedValueRollback>
+
+namespace crovanta {
+namespace {
+
+// Each row keeps the size its file had when it was listed.
+constexpr int kSizeRole = Qt::UserRole + 1;
+
+std::int64_t SizeOfRow(const QListWidgetItem& item) { return item.data(kSizeRole).toLongLong(); }
+
+}  // namespace
+
+QString ListSummaryText(int rows, std::int64_t bytes) {
+  if (rows == 0) return {};
+  const QLocale locale;
+  const QString files = rows == 1 ? QStringLiteral("1 file") : locale.toString(rows) + QStringLiteral(" files");
+  return files + QStringLiteral(", ") + locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+ListSummary::ListSummary(QListWidget* list, QLabel* label) : QObject(list), list_(list), label_(label) {
+  QAbstractItemModel* model = list_->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { Count(first, last); });
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { Uncount(first, last); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Show(); });
+  // A cleared list is reset, not emptied row by row.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    bytes_ = 0;
+    Show();
+  });
+  Show();
+}
+
+void ListSummary::AddRowsOfKnownSize(const QStringList& paths, const QList<std::int64_t>& sizes) {
+  const int first = list_->count();
+  {
+    const QScopedValueRollback known(sizesKnown_, true);
+    list_->addItems(paths);
+  }
+  for (int i = 0; i < sizes.size(); ++i) {
+    list_->item(first + i)->setData(kSizeRole, qint64(sizes[i]));
+    bytes_ += sizes[i];
+  }
+  Show();
+}
+
+void ListSummary::Count(int first, int last) {
+  if (sizesKnown_) return;
+  for (int row = first; row <= last; ++row) {
+    QListWidgetItem* item = list_->item(row);
+    const QFileInfo file(item->text());
+    const std::int64_t size = file.isFile() ? file.size() : 0;
+    item->setData(kSizeRole, qint64(size));
+    bytes_ += size;
+  }
+  Show();
+}
+
+void ListSummary::Uncount(int first, int last) {
+  for (int row = first; row <= last; ++row) bytes_ -= SizeOfRow(*list_->item(row));
+}
+
+void ListSummary::Show() { label_->setText(ListSummaryText(list_->count(), bytes_)); }
+
+}  // namespace crovanta
