@@ -13,7 +13,7 @@ packages=(
   clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
   parallel bash-completion
-  msitools wixl xdotool
+  msitools wixl xdotool x11-utils
 )
 
 missing=()

@@ -2,10 +2,11 @@
 # The bash completion of crovanta-batch, as bash-completion runs it: options,
 # the values of --format, folders for --out-dir, any file for --files-from,
 # and otherwise pictures by their extension, in any letter case the shell
-# knows (lower and upper), and folders.
-#   bash_completion_test.sh COMPLETION_FILE
+# knows (lower and upper), and folders; and every long option --help lists.
+#   bash_completion_test.sh COMPLETION_FILE PROGRAM
 set -euo pipefail
 completion=$(realpath "$1")
+program=$(realpath "$2")
 # shellcheck disable=SC1091
 source /usr/share/bash-completion/bash_completion
 # shellcheck disable=SC1090
@@ -50,4 +51,13 @@ expect 'crovanta-batch --out-dir ' 'sub'
 expect 'crovanta-batch --files-from ' 'B.JPG|a.png|c.txt|d e.gif|f.jpeg|sub'
 expect 'crovanta-batch --top 3 ' 'B.JPG|a.png|d e.gif|f.jpeg|sub'
 expect 'crovanta-batch -- --' ''
+expect 'crovanta-batch --rec' '--recursive'
+
+# Every long option of the help, and nothing else, is offered after "--".
+listed=$("$program" --help | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u | paste -sd '|')
+offered=$(offers 'crovanta-batch --' | tr '|' '\n' | grep -v -x -- '--' | paste -sd '|')
+if [ "$offered" != "$listed" ]; then
+  echo "the completion offers '$offered', the help lists '$listed'"
+  failed=1
+fi
 exit $failed
