@@ -48,7 +48,7 @@ constexpr int kFileListRowHeight = 13;
 constexpr int kProductAddressRole = Qt::UserRole;
 constexpr int kProductColumnWidth = 330;
 // The summary line in the panel's free lower left corner, beside "Execute".
-constexpr QRect kListInfoPlace(8, 262, 128, 16);
+constexpr QRect kListInfoPlace(4, 262, 134, 16);
 
 QString Latin1Text(std::string_view text) {
   return QString::fromLatin1(text.data(), qsizetype(text.size()));

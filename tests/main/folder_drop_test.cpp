@@ -88,6 +88,21 @@ TEST_F(FolderDropTest, TheSummaryFollowsRowsAddedAndRemoved) {
   EXPECT_EQ(form->ListInfo->text(), "");
 }
 
+TEST_F(FolderDropTest, TheSummaryLineStandsInThePanelClearOfItsControls) {
+  Make("a.png");
+  form->WMDropFiles({Path("a.png")});
+  ASSERT_EQ(form->ListInfo->parentWidget(), form->Panel);
+  const QRect line = form->ListInfo->geometry();
+  EXPECT_TRUE(form->Panel->rect().contains(line));
+  EXPECT_TRUE(form->ListInfo->isVisible());
+  for (const QWidget* control : {static_cast<QWidget*>(form->StartBt), static_cast<QWidget*>(form->ResizeGroup)})
+    EXPECT_FALSE(line.intersects(control->geometry())) << control->objectName().toStdString();
+  // The longest text a list will show fits its place.
+  form->ListInfo->setText(ListSummaryText(999'999, 999'900'000'000));
+  EXPECT_LE(form->ListInfo->sizeHint().width(), line.width());
+  EXPECT_LE(form->ListInfo->sizeHint().height(), line.height());
+}
+
 TEST(ListSummaryText, CountsInTheUsersLanguage) {
   const QLocale english(QLocale::English, QLocale::UnitedStates);
   QLocale::setDefault(english);
