@@ -33,6 +33,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCROVANTA_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+phase "Build without the windows, installed"
+bash scripts/test-batch-only.sh
 phase "Debian package"
 deb=$(bash scripts/package-deb.sh build)
 bash packaging/check-deb.sh "$deb"
