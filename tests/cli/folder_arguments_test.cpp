@@ -29,6 +29,12 @@ class RecursiveTest : public ::testing::Test {
     return RunBatchCommand(arguments, out, err, ErrorStream::File);
   }
 
+  // The path of `relative` in the folder with the system's own separators, as
+  // the folders' walk writes the names it finds.
+  std::string Native(const std::string& relative) const {
+    return (folder.Path() / fs::path(relative).make_preferred()).string();
+  }
+
   // A small BMP as wide as `width`, so each result tells its source.
   void Picture(const std::string& relative, int width = 4) {
     WorkBitmap picture;
@@ -92,12 +98,10 @@ TEST_F(RecursiveTest, EqualNamesIntoOneOutputFolderKeepTheLaterAndEarlierResults
   Picture("photos/x.bmp", 4);
   Picture("photos/sub/x.bmp", 6);
   Picture("photos/out/earlier.bmp", 9);
-  const std::string outDir = folder / "photos/out";
+  EXPECT_EQ(Run({"--recursive", "--out-dir", Native("photos/out"), folder / "photos"}), 0);
 
-  EXPECT_EQ(Run({"--recursive", "--out-dir", outDir, folder / "photos"}), 0);
-
-  EXPECT_EQ(err.str(), folder / "photos/x.bmp" + " and " + folder / "photos/sub/x.bmp" + " both give " +
-                           folder / "photos/out/x.bmp" + ": the later, " + folder / "photos/sub/x.bmp" +
+  EXPECT_EQ(err.str(), Native("photos/x.bmp") + " and " + Native("photos/sub/x.bmp") + " both give " +
+                           Native("photos/out/x.bmp") + ": the later, " + Native("photos/sub/x.bmp") +
                            ", is kept\n");
   EXPECT_EQ(WidthOf("photos/out/x.bmp"), 6);
   EXPECT_EQ(WidthOf("photos/out/earlier.bmp"), 9);
@@ -123,7 +127,7 @@ TEST_F(RecursiveTest, AFolderThatCannotBeReadIsNamedAndMakesTheStatusOne) {
   const auto runWithoutRights = [&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
     const int status = Run({"-r", folder / "photos"});
-    const std::string expected = folder / "photos/locked" + ": the folder cannot be read: Permission denied\n";
+    const std::string expected = Native("photos/locked") + ": the folder cannot be read: Permission denied\n";
     const bool asExpected = status == 1 && err.str() == expected && fs::exists(folder / "photos/new files/a.bmp");
     std::_Exit(asExpected ? 0 : (std::fputs(err.str().c_str(), stderr), 1));
   };

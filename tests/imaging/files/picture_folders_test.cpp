@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 class PictureFoldersTest : public ::testing::Test {
  protected:
+  // The path of `relative` in the folder as the walker writes it: with the
+  // system's own separators throughout.
+  std::string Native(const std::string& relative) const {
+    return Utf8FromPath(folder.Path() / fs::path(relative).make_preferred());
+  }
+
   void Make(const std::string& relative, std::size_t bytes = 3) {
     testing::WriteBytes(folder / relative, std::vector<std::uint8_t>(bytes, 7));
   }
@@ -77,15 +83,15 @@ TEST_F(PictureFoldersTest, ResultsOfEarlierRunsAndHiddenEntriesArePassedOver) {
   }
   EXPECT_EQ(Walk(folder / "t"), (std::vector<std::string>{"t/a.jpg", "t/sub/d.png"}));
   // A folder the user names is entered whatever its name.
-  EXPECT_EQ(Walk(folder / "t/new files"), (std::vector<std::string>{"t/new files/a.jpg"}));
-  EXPECT_EQ(Walk(folder / "t/.cache"), (std::vector<std::string>{"t/.cache/c.jpg"}));
+  EXPECT_EQ(Walk(Native("t/new files")), (std::vector<std::string>{"t/new files/a.jpg"}));
+  EXPECT_EQ(Walk(Native("t/.cache")), (std::vector<std::string>{"t/.cache/c.jpg"}));
 }
 
 TEST_F(PictureFoldersTest, FoldersTheCallerNamesAreNotEntered) {
   Make("t/a.jpg");
   Make("t/out/a.jpg");
   PictureFolderVisitor visitor;
-  visitor.skipFolder = [&](const std::string& path) { return path == folder / "t/out"; };
+  visitor.skipFolder = [&](const std::string& path) { return path == Native("t/out"); };
   EXPECT_EQ(Walk(folder / "t", visitor), (std::vector<std::string>{"t/a.jpg"}));
 }
 
@@ -131,7 +137,7 @@ TEST_F(PictureFoldersTest, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
     const std::vector<std::string> found = Walk(folder / "t");
     const bool asExpected = found == std::vector<std::string>{"t/z.jpg", "t/b/y.jpg"} &&
-                            unreadable.size() == 1 && unreadable[0].first == folder / "t/a" &&
+                            unreadable.size() == 1 && unreadable[0].first == Native("t/a") &&
                             unreadable[0].second == "Permission denied";
     std::_Exit(asExpected ? 0 : 1);
   };
