@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -143,6 +148,16 @@ TEST_F(PictureFoldersTest, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
   };
   EXPECT_EXIT(walkWithoutRights(), ::testing::ExitedWithCode(0), "");
   fs::permissions(folder.Path() / "t/a", fs::perms::owner_all);
+}
+#endif
+
+#ifdef _WIN32
+// Explorer hides what carries the hidden attribute, whatever its name.
+TEST_F(PictureFoldersTest, EntriesWithTheHiddenAttributeArePassedOver) {
+  for (const char* name : {"t/a.jpg", "t/b.jpg", "t/cache/c.jpg"}) Make(name);
+  ASSERT_TRUE(SetFileAttributesW((folder.Path() / "t" / "cache").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW((folder.Path() / "t" / "b.jpg").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(Walk(Native("t")), (std::vector<std::string>{"t/a.jpg"}));
 }
 #endif
 
