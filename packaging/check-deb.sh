@@ -54,5 +54,5 @@ file "$work/new files/photo.bmp" | grep -q "320 x 226" ||
 echo "the packaged crovanta-batch ran: $("$batch" --version)"
 
 bash "$here/../tests/packaging/bash_completion_test.sh" \
-  "$root/usr/share/bash-completion/completions/crovanta-batch" || fail "the packaged bash completion"
+  "$root/usr/share/bash-completion/completions/crovanta-batch" "$batch" || fail "the packaged bash completion"
 echo "the packaged bash completion completes options and file names"

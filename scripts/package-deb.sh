@@ -11,6 +11,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
 fi
 cmake --build "$build" -j "$(nproc)" >&2
+# Two packages of one commit are the same bytes: every time stamp in the
+# package is the commit's, not the moment of the build. Outside a git checkout
+# (a source archive) the changelog's own time stands in.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y packaging/changelog)
+fi
+export SOURCE_DATE_EPOCH
 rm -f "$build"/package/crovanta_*.deb
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake) >&2
 shopt -s nullglob
