@@ -75,6 +75,17 @@ TEST_F(FolderDropTest, DropsKeepTheirOrderWhileAFolderIsListed) {
   EXPECT_EQ(form->ListInfo->text(), "3,001 files, 3.0 kB");
 }
 
+// The window goes at once; the walk ends with it, and no row reaches a window
+// that is gone.
+TEST_F(FolderDropTest, ClosingTheWindowWhileAFolderIsListedEndsTheListing) {
+  for (int i = 0; i < 3000; ++i) Make("many/" + std::to_string(i) + ".png", 1);
+  form->WMDropFiles({Path("many")});
+  QTest::qWait(1);
+  form.reset();
+  QTest::qWait(50);
+  SUCCEED();
+}
+
 TEST_F(FolderDropTest, TheSummaryFollowsRowsAddedAndRemoved) {
   Make("a.png", 1500);
   Make("b.png", 500);
