@@ -46,7 +46,7 @@ class JpegRowSource final : public RowSource {
  private:
   void Start() {
     jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan));
-    if (jpeg_.plan.bandable) bands_.emplace(jpeg_.path, jpeg_.plan, RowTarget{}, ProcessorsAtWork(jpeg_));
+    if (jpeg_.plan.bandable) bands_.emplace(jpeg_, RowTarget{}, ProcessorsAtWork(jpeg_));
   }
 
   OpenedJpeg jpeg_;
@@ -56,9 +56,10 @@ class JpegRowSource final : public RowSource {
 
 }  // namespace
 
+void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) { ReadJpegFile(OpenJpeg(path), bitmap); }
+
 // The decoders write straight into the bitmap's rows, many rows a call.
-void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
-  OpenedJpeg jpeg = OpenJpeg(path);
+void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
   const JpegPlan& plan = jpeg.plan;
   // The decoder writes every pixel, so no white fill is needed first. Colour
   // pictures are read at 24 bits, what the scaler reads fastest, with room to
@@ -73,8 +74,7 @@ void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
   jpeg.StartDecoding(ProcessorForStages(plan));
   std::optional<JpegBands> bands;
   if (plan.bandable) {
-    bands.emplace(path, plan, RowTarget{picture.ScanLine(0), picture.RowStride()},
-                  ProcessorsAtWork(jpeg));
+    bands.emplace(jpeg, RowTarget{picture.ScanLine(0), picture.RowStride()}, ProcessorsAtWork(jpeg));
   }
   int topEnd = plan.height;
   for (int next = 0; next < topEnd; next = jpeg.NextRow()) {
