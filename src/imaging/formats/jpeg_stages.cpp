@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -541,8 +542,12 @@ bool Stage(OpenedJpeg& jpeg, SpareProcessor processor, const StageOptions& optio
   if (!jpeg.TakeFromBudget(extra)) return false;
   std::unique_ptr<OpenedJpeg> entropy = jpeg.Twin();
   if (!entropy) return false;
-  std::unique_ptr<JpegStages, JpegStagesDeleter> stages(
-      new JpegStages(jpeg, std::move(entropy), std::move(pixelHeader), ring, std::move(processor)));
+  std::unique_ptr<JpegStages, JpegStagesDeleter> stages;
+  try {
+    stages.reset(new JpegStages(jpeg, std::move(entropy), std::move(pixelHeader), ring, std::move(processor)));
+  } catch (const std::bad_alloc&) {
+    return false;  // no room for the ring: one decoder
+  }
   if (!stages->Start(options.withThread, jpeg.decoderAllowance)) return false;
   jpeg.decoder = stages->TakePixelDecoder();
   jpeg.stages = std::move(stages);

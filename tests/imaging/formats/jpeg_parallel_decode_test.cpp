@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -478,6 +479,24 @@ TEST_F(JpegParallelDecodeTest, StagingIsCheckedOnceAndThenUsed) {
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
   for (JpegStageUse stages : kStaged) EXPECT_TRUE(StartsInStages(path, stages));
   EXPECT_EQ(JpegStagingHealthNow(), JpegStagingHealth::Sound);
+}
+
+// The pixel decoder's input ends with the scan, so the library's finishing
+// calls return once the rows are read.
+TEST_F(JpegParallelDecodeTest, AStagedDecodeFinishes) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  for (JpegStageUse stages : kStaged) {
+    const Banding banding(Decoding{1, 0, stages});
+    OpenedJpeg jpeg = OpenJpeg(path);
+    jpeg.StartDecoding();
+    ASSERT_NE(jpeg.stages, nullptr);
+    std::vector<std::uint8_t> row(std::size_t(jpeg.plan.width) * 4);
+    while (jpeg.NextRow() < jpeg.plan.height) jpeg.ReadRows(RowTarget{row.data(), 0}, 1);
+    jpeg_decompress_struct& pixels = jpeg.decoder->Info();
+    if (setjmp(jpeg.decoder->Trap().jump)) FAIL() << "the library raised an error";
+    EXPECT_TRUE(jpeg_finish_output(&pixels));
+    EXPECT_TRUE(jpeg_finish_decompress(&pixels));
+  }
 }
 
 // A library that asks for its coefficients otherwise (another order, another
