@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/recording_notifier.h"
@@ -425,11 +426,14 @@ TEST_F(JpegParallelDecodeTest, AFileReplacedAfterItsOpenReadsAsTheFileOpened) {
       SCOPED_TRACE(int(how));
       const bool sameHeader = replacement.label == std::string("shorter");
       if (how == How::RewrittenInPlace && sameHeader) continue;  // no other header to see
+      // Windows refuses to rename an open file or over it: the file then stays
+      // as it was opened, which reads the same.
       auto replace = [&] {
         if (how == How::RewrittenInPlace) return WriteBytes(path, replacement.bytes);
         WriteBytes(aside, replacement.bytes);
-        if (how == How::RenamedOver) std::filesystem::rename(aside, path);
-        if (how == How::MovedAway) std::filesystem::rename(path, aside);
+        std::error_code refused;
+        if (how == How::RenamedOver) std::filesystem::rename(aside, path, refused);
+        if (how == How::MovedAway) std::filesystem::rename(path, aside, refused);
       };
       auto replaceAtTheStart = [&](int row) {
         if (row == 0) replace();
