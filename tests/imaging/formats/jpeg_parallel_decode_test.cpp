@@ -5,6 +5,7 @@
 #include "imaging/formats/jpeg_bands.h"
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/read_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,41 @@ TEST_F(JpegParallelDecodeTest, OnlySequentialHuffmanFramesOfEightBitsAreStaged) 
   const std::string path = Write(extended);
   EXPECT_TRUE(StartsInStages(path, JpegStageUse::Always));
   EXPECT_TRUE(WholeRead(path, Decoding{1, 0, JpegStageUse::Always}) == WholeRead(path, 1));
+}
+
+// The stages' ring and decoders and each band's decoder and rows are taken
+// from the read's budget: a read that has room left for no more than the
+// header's copy gets neither, and is read by its one decoder, to the same picture.
+TEST_F(JpegParallelDecodeTest, WithoutRoomInTheReadBudgetOneDecoderReadsThePicture) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  const Decoded oneDecoder = WholeRead(path, 1);
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    for (JpegStageUse stages : kStaged) {
+      const Banding banding(Decoding{3, 0, stages});
+      auto open = [&] {
+        OpenedJpeg jpeg = OpenJpeg(path);
+        if (!room) {
+          jpeg.need.decoderBytes =
+              kReadBudgetBytes - jpeg.need.pictureBytes - std::int64_t(jpeg.scanDataOffset);
+        }
+        return jpeg;
+      };
+      OpenedJpeg jpeg = open();
+      jpeg.StartDecoding();
+      EXPECT_EQ(jpeg.stages != nullptr, room);
+      const JpegBands bands(jpeg, RowTarget{});
+      EXPECT_EQ(bands.TopBandEnd() < jpeg.plan.height, room);
+      WorkBitmap picture;
+      ReadJpegFile(open(), picture);
+      const std::size_t rowBytes = std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+      std::vector<std::uint8_t> rows;
+      for (int y = 0; y < picture.Height(); ++y) {
+        rows.insert(rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+      }
+      EXPECT_TRUE(rows == oneDecoder.rows);
+    }
+  }
 }
 
 // Pictures of few rows of MCUs, narrow ones and small ones cost more in
