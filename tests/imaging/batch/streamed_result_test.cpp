@@ -529,16 +529,91 @@ TEST_F(StreamedFallbackTest, ConditionsTheWholePathReportsLeaveNoTrace) {
   settings.fields[SettingField::Top] = "200";  // the edges are refused...
   settings.fields[SettingField::Bottom] = "200";
   ExpectNoTrace(folder / "in/photo.jpg", folder / "out/a.jpg");
-  settings.fields[SettingField::Top] = "0";  // ...the target has no pixels...
-  settings.fields[SettingField::Bottom] = "399";
-  settings.fields[SettingField::NewValue] = "1";
-  ExpectNoTrace(folder / "in/photo.jpg", folder / "out/b.jpg");
+  settings.fields[SettingField::Top] = "0";
   settings.fields[SettingField::Bottom] = "0";
-  settings.fields[SettingField::NewValue] = "";
-  // ...the output folder is missing...
-  ExpectNoTrace(folder / "in/photo.jpg", folder / "nowhere/a.jpg");
   // ...the source is not there (passed over in silence).
   ExpectNoTrace(folder / "in/missing.jpg", folder / "out/c.jpg");
+}
+
+// An error of the result's side (a size beyond the limits, an output folder
+// that cannot be made) is the whole-picture path's error, with its "New
+// value" fill-in, but the source is read once, as it streams: a camera-sized
+// picture is never held whole only to fail at the end. The whole-picture path
+// is seen through an interlaced PNG of the same size, which never streams.
+TEST_F(StreamedFallbackTest, AnErrorOfTheResultsSideIsTheWholePathsWithOneRead) {
+  PngFixture png;
+  png.width = 64;
+  png.height = 400;
+  png.samples = PhotoLikeRgb(64, 400, 7);
+  fs::create_directories(folder.Path() / "streams");
+  fs::create_directories(folder.Path() / "whole");
+  WritePngFixture(folder / "streams/photo.png", png);
+  const std::vector<std::uint8_t> sound = ReadBytes(folder / "streams/photo.png");
+  png.interlaced = true;
+  WritePngFixture(folder / "whole/photo.png", png);
+
+  struct Condition {
+    const char* name;
+    bool outputFolderIsAFile;
+    const char* bottom;
+    const char* newValue;
+    const char* error;   // how the error begins
+    const char* field;   // "New value" afterwards
+  };
+  const Condition conditions[] = {
+      {"output folder a plain file", true, "300", "", "Cannot create file \"", "64"},
+      {"scaled to no pixels", false, "399", "1", "Cannot scale a picture to a size without", "1"},
+      {"scaled beyond the limits", false, "399", "140000", "", "140000"},
+  };
+  // The entry's error and "New value" afterwards, with the output folder as the condition has it.
+  const auto run = [&](const Condition& condition, const std::string& source, std::string& field) {
+    fs::remove_all(folder.Path() / "out");
+    if (condition.outputFolderIsAFile) WriteBytes(folder / "out", {'x'});
+    BatchOptions options;
+    options.outputFolder = folder / "out";
+    FieldSettings own;
+    own.choice = ResizeChoice::Width;
+    own.fields[SettingField::Bottom] = condition.bottom;
+    own.fields[SettingField::NewValue] = condition.newValue;
+    RecordingNotifier notifier;
+    std::string error = "no error";
+    try {
+      PrepareEntry(source, own, notifier, options);
+    } catch (const ImageError& raised) {
+      error = raised.what();
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+    if (fs::is_directory(folder.Path() / "out")) {
+      EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+    }
+    field = own.FieldText(SettingField::NewValue);
+    return error;
+  };
+  for (const bool damaged : {false, true}) {
+    // Cut short below the cut: read whole, it fails before anything is written.
+    WriteBytes(folder / "streams/photo.png", damaged ? CutShort(sound, 40) : sound);
+    for (const Condition& condition : conditions) {
+      SCOPED_TRACE(std::string(condition.name) + (damaged ? ", source damaged" : ""));
+#ifdef __linux__
+      OpenCounter counter;
+      counter.Watch(folder / "streams/photo.png");
+#endif
+      std::string streamedField, wholeField;
+      const std::string streamed = run(condition, folder / "streams/photo.png", streamedField);
+#ifdef __linux__
+      EXPECT_EQ(counter.Opens()[folder / "streams/photo.png"], 1);
+#endif
+      if (damaged) {
+        EXPECT_EQ(streamed, WholeReadError(folder / "streams/photo.png"));
+        EXPECT_EQ(streamedField, condition.newValue);
+        continue;
+      }
+      EXPECT_TRUE(streamed.starts_with(condition.error)) << streamed;
+      EXPECT_EQ(streamed, run(condition, folder / "whole/photo.png", wholeField));
+      EXPECT_EQ(streamedField, condition.field);
+      EXPECT_EQ(wholeField, condition.field);
+    }
+  }
 }
 
 }  // namespace
