@@ -95,16 +95,19 @@ run() {
 # more, with Wine's error messages on so that a second failure says why; a
 # test that fails with output of its own fails as it is.
 run_test() {
-  local output status=0
-  output=$(mktemp "${TMPDIR:-/tmp}/crovanta-wine-test.XXXXXX")
-  run "$@" >"$output" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+  local out err status=0
+  out=$(mktemp "${TMPDIR:-/tmp}/crovanta-wine-test.XXXXXX")
+  err=$(mktemp "${TMPDIR:-/tmp}/crovanta-wine-test.XXXXXX")
+  run "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
     echo "wine.sh: $* ended with status $status before printing anything (Wine did not start it); running it once more" >&2
     status=0
-    WINEDEBUG=-all,err+all run "$@" >"$output" 2>&1 || status=$?
+    WINEDEBUG=-all,err+all run "$@" >"$out" 2>"$err" || status=$?
   fi
-  cat "$output"
-  rm -f "$output"
+  # Standard output stays apart: test discovery reads the list of tests from it.
+  cat "$out"
+  cat "$err" >&2
+  rm -f "$out" "$err"
   return "$status"
 }
 
