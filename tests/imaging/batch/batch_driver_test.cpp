@@ -188,7 +188,8 @@ class OpensInTurn {
       secondOpened_ = true;
       opened_.notify_all();
     } else if (path == first_) {
-      firstWaitedInVain_ = !opened_.wait_for(lock, std::chrono::seconds(5), [] { return secondOpened_; });
+      const auto secondOpened = [] { return secondOpened_; };
+      firstWaitedInVain_ = !opened_.wait_for(lock, std::chrono::seconds(5), secondOpened);
     }
     lock.unlock();
     return OpenRowSource(path);
