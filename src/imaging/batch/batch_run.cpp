@@ -68,8 +68,7 @@ bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrienta
 
 // The output folder is made first, before the entry itself is looked at; a
 // failure shows when the result is written.
-std::string MakeOutputFolder(const std::string& entry, const BatchOptions& options) {
-  const std::string folder = OutputFolder(entry, options);
+std::string MakeOutputFolder(const std::string& folder) {
   if (IsExistingDirectory(folder) || !CreateOneDirectory(folder)) return "";
   return folder;
 }
@@ -121,13 +120,14 @@ namespace {
 // The plan as the entry's name alone decides it, without asking the file system.
 EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
+  plan.outputFolder = OutputFolder(entry, options);
   const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
   plan.kind = table;
   if (!table) return plan;
   plan.format = options.format.value_or(table->resultFormat);
   std::string_view fileName = entry.substr(FileNameStart(entry));
-  std::string name = OutputFolder(entry, options);
+  std::string name = plan.outputFolder;
   if (KeepsItsName(table->resultFormat, *plan.format)) {
     name += fileName;
   } else {
@@ -141,12 +141,9 @@ EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
 }  // namespace
 
 EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
-  EntryPlan plan = PlanByName(entry, options);
-  if (plan.outputName) plan.replacesItsSource = IsSameFile(*plan.outputName, std::string(entry));
-  return plan;
+  return PlanByName(entry, options);
 }
 
-// Asked by the driver of every entry it takes: the name alone answers it.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
   return PlanByName(entry, options).outputName;
 }
@@ -159,15 +156,14 @@ std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string
   return identities;
 }
 
-PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
-                           const BatchOptions& options) {
+PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
+                           Notifier& notifier, const BatchOptions& options) {
   PreparedEntry prepared;
-  prepared.createdFolder = MakeOutputFolder(entry, options);
+  prepared.createdFolder = MakeOutputFolder(plan.outputFolder);
   if (!IsExistingFile(entry)) {
     prepared.outcome = PreparedEntry::Outcome::Skipped;
     return prepared;
   }
-  const EntryPlan plan = PlanByName(entry, options);
   std::shared_ptr<const OpenFolder> folder;
   std::optional<std::string> sourceInTheWay;
   if (plan.outputName) {
@@ -185,7 +181,8 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
       !sourceInTheWay) {
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                     settings, options.streaming, plan.kind->openRows);
+                                     settings, options.streaming,
+                                     options.openRows ? options.openRows : plan.kind->openRows);
     if (prepared.result) {
       prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
@@ -206,6 +203,20 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   prepared.result = WriteWholePicture(bitmap, *plan.format, folder, *plan.outputName);
   prepared.result->KeepClearOf(KeptClear(entry, options));
   prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options) {
+  CutSettings taken(settings);
+  PreparedEntry prepared;
+  try {
+    prepared = PrepareEntry(entry, PlanEntry(entry, options), taken, notifier, options);
+  } catch (...) {
+    if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
+    throw;
+  }
+  if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
   return prepared;
 }
 

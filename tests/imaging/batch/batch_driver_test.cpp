@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "imaging/field_settings.h"
 #include "imaging/files/file_system.h"
 #include "imaging/formats/bmp_file.h"
+#include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/image_error.h"
 #include "imaging/work_bitmap.h"
@@ -170,6 +174,57 @@ TEST_F(BatchDriverTest, TheFillInOfAnEarlierFileReachesEveryLaterOne) {
   EXPECT_EQ(settings.FieldText(SettingField::NewValue), "40");
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(WidthOf(folder / (Numbered("new files/f", i) + ".bmp")), 40);
+  }
+}
+
+// Paces the opening of sources' rows: the first file's rows are opened only
+// once the second file's are, or after a while in which they were not.
+class OpensInTurn {
+ public:
+  static void Expect(std::string first, std::string second) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    first_ = std::move(first);
+    second_ = std::move(second);
+    secondOpened_ = false;
+    firstWaitedInVain_ = false;
+  }
+  static std::unique_ptr<RowSource> Open(const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (path == second_) {
+      secondOpened_ = true;
+      opened_.notify_all();
+    } else if (path == first_) {
+      const auto secondOpened = [] { return secondOpened_; };
+      firstWaitedInVain_ = !opened_.wait_for(lock, std::chrono::seconds(5), secondOpened);
+    }
+    lock.unlock();
+    return OpenRowSource(path);
+  }
+  static bool FirstWaitedInVain() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return firstWaitedInVain_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::condition_variable opened_;
+  static inline std::string first_, second_;
+  static inline bool secondOpened_ = false;
+  static inline bool firstWaitedInVain_ = false;
+};
+
+// Both workers take a file from the start: two files in two folders are
+// worked on at once, never one after the other while a worker sleeps.
+TEST_F(BatchDriverTest, TwoFilesInTwoFoldersAreWorkedOnAtOnceFromTheStart) {
+  RunOptions options{{}, 2};
+  options.batch.openRows = OpensInTurn::Open;
+  for (int round = 0; round < 20; ++round) {
+    const std::string first = Source(Numbered("a", round) + "/photo.bmp", 4, 4);
+    const std::string second = Source(Numbered("b", round) + "/photo.bmp", 4, 4);
+    OpensInTurn::Expect(first, second);
+    const RunTotals totals = RunBatchNotifying({first, second}, settings, notifier, options);
+    EXPECT_EQ(totals.written, 2u);
+    EXPECT_FALSE(OpensInTurn::FirstWaitedInVain()) << "round " << round;
   }
 }
 
