@@ -131,8 +131,11 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace its own source takes the path that says so.
   // An entry with an output name has its kind in the table.
+  // A streamed read holds its decoder's room in the read budget (a progressive
+  // JPEG's coefficients can be most of it) while it lasts.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
       !plan.replacesItsSource) {
+    const SharedReadBudget streamedRead;
     prepared.result = StreamResult(entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
                                    settings, options.streaming, plan.kind->openRows);
     if (prepared.result) {
@@ -141,8 +144,9 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     }
   }
   // The whole picture in memory: its room in the read budget is shared with
-  // the other workers' until this entry's result is written.
-  const SharedReadBudget wholePictureRead;
+  // the other workers' until this entry's result is written. A picture turned
+  // upright is held twice for a moment, the stored one and the upright one.
+  const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
   if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
