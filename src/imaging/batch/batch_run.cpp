@@ -8,6 +8,7 @@
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -118,8 +119,10 @@ std::optional<std::string> OutputName(std::string_view entry, const BatchOptions
   return PlanByName(entry, options).outputName;
 }
 
-PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
-                           const BatchOptions& options) {
+namespace {
+
+PreparedEntry PrepareEntryRead(const std::string& entry, SettingsSource& settings,
+                               Notifier& notifier, const BatchOptions& options) {
   PreparedEntry prepared;
   prepared.createdFolder = MakeOutputFolder(entry, options);
   if (!IsExistingFile(entry)) {
@@ -157,6 +160,16 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   }
   prepared.result = WriteWholePicture(bitmap, *plan.format, *plan.outputName);
   prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
+}  // namespace
+
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options) {
+  const ReadDamage damage;
+  PreparedEntry prepared = PrepareEntryRead(entry, settings, notifier, options);
+  prepared.damage = damage.Notes();
   return prepared;
 }
 

@@ -234,5 +234,22 @@ TEST_F(BatchDriverTest, ReadsOnSeveralWorkersHoldNoMoreThanTheBudgetTogether) {
   EXPECT_GE(room.PeakHeld(), std::int64_t{480 / 8} * (360 / 8) * 3 * 128);
 }
 
+// The note of a JPEG decoded past its early end rides with the entry's outcome
+// for crovanta-batch; the window's run writes the file and says nothing, as it
+// always has.
+TEST_F(BatchDriverTest, AJpegWhoseDataEndsEarlyIsWrittenAndNotedOnlyInTheOutcome) {
+  std::vector<std::uint8_t> cut = PhotoJpeg(64, 48, false);
+  cut.resize(cut.size() / 2);
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  const std::string source = folder / "cut.jpg";
+  testing::WriteBytes(source, cut);
+  const RunTotals totals = RunBatchNotifying({source}, settings, notifier);
+  EXPECT_EQ(totals.written, 1u);
+  EXPECT_TRUE(notifier.messages.empty());
+  PreparedEntry prepared = PrepareEntry(source, settings, notifier);
+  ASSERT_EQ(prepared.damage.size(), 1u);
+  EXPECT_EQ(prepared.damage[0].rfind("decoded with damage: its data ends early", 0), 0u);
+}
+
 }  // namespace
 }  // namespace crovanta
