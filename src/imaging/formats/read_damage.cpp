@@ -15,6 +15,12 @@ ReadDamage::~ReadDamage() { tCurrentDamage = outer_; }
 
 ReadDamage* ReadDamage::Current() { return tCurrentDamage; }
 
+ReadDamage::OnThread::OnThread(ReadDamage* damage) : outer_(tCurrentDamage) {
+  tCurrentDamage = damage;
+}
+
+ReadDamage::OnThread::~OnThread() { tCurrentDamage = outer_; }
+
 void ReadDamage::Note(const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (std::find(notes_.begin(), notes_.end(), text) == notes_.end()) notes_.push_back(text);

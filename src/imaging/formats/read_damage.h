@@ -22,6 +22,19 @@ class ReadDamage {
   // may note from any thread it is later run on.
   static ReadDamage* Current();
 
+  // Makes a read's collector this thread's while it lives: for the decoders a
+  // read starts on threads of its own.
+  class OnThread {
+   public:
+    explicit OnThread(ReadDamage* damage);
+    ~OnThread();
+    OnThread(const OnThread&) = delete;
+    OnThread& operator=(const OnThread&) = delete;
+
+   private:
+    ReadDamage* outer_;
+  };
+
   // A note already made is not repeated (the whole-picture read after a
   // streamed one meets the same damage again).
   void Note(const std::string& text);
