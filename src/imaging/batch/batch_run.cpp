@@ -10,6 +10,7 @@
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -156,8 +157,11 @@ std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string
   return identities;
 }
 
-PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
-                           Notifier& notifier, const BatchOptions& options) {
+namespace {
+
+PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
+                               CutSettings& settings, Notifier& notifier,
+                               const BatchOptions& options) {
   PreparedEntry prepared;
   prepared.createdFolder = MakeOutputFolder(plan.outputFolder);
   if (!IsExistingFile(entry)) {
@@ -178,8 +182,11 @@ PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutS
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace a source takes the path that says so.
   // An entry with an output name has its kind in the table.
+  // A streamed read holds its decoder's room in the read budget (a progressive
+  // JPEG's coefficients can be most of it) while it lasts.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
       !sourceInTheWay) {
+    const SharedReadBudget streamedRead;
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
                                      settings, options.streaming,
                                      options.openRows ? options.openRows : plan.kind->openRows);
@@ -190,8 +197,9 @@ PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutS
     }
   }
   // The whole picture in memory: its room in the read budget is shared with
-  // the other workers' until this entry's result is written.
-  const SharedReadBudget wholePictureRead;
+  // the other workers' until this entry's result is written. A picture turned
+  // upright is held twice for a moment, the stored one and the upright one.
+  const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
   if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
@@ -203,6 +211,16 @@ PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutS
   prepared.result = WriteWholePicture(bitmap, *plan.format, folder, *plan.outputName);
   prepared.result->KeepClearOf(KeptClear(entry, options));
   prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
+}  // namespace
+
+PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
+                           Notifier& notifier, const BatchOptions& options) {
+  const ReadDamage damage;
+  PreparedEntry prepared = PrepareEntryRead(entry, plan, settings, notifier, options);
+  prepared.damage = damage.Notes();
   return prepared;
 }
 

@@ -70,6 +70,9 @@ struct PreparedEntry {
   std::unique_ptr<ResultFile> result;
   // The output folder this entry created (empty when it was there already).
   std::string createdFolder;
+  // Damage its read decoded past (a JPEG whose data ends early), for the user
+  // to be told of beside a result that is written all the same.
+  std::vector<std::string> damage;
 };
 
 // Steps of the run for one entry under its plan: the output folder, then cut

@@ -8,6 +8,7 @@
 
 #include "imaging/files/page_memory.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 
 namespace crovanta {
 namespace {
@@ -128,7 +129,11 @@ void JpegBands::StartBand(int first, SpareProcessor processor) {
     }
     bands_.reserve(bands_.size() + 1);  // so that keeping the band cannot fail once it runs
     Band& started = *band;
-    started.thread = std::thread([this, &started] { Decode(started); });
+    // Damage a band meets is the read's, whichever thread decodes it.
+    started.thread = std::thread([this, &started, damage = ReadDamage::Current()] {
+      const ReadDamage::OnThread noted(damage);
+      Decode(started);
+    });
   } catch (const std::exception&) {
     return;
   }

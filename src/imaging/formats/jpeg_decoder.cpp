@@ -131,11 +131,13 @@ bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const R
 }
 
 // Refuses a picture whose pixels and decoder buffers together pass the read
-// budget, and holds libjpeg's own allocations to what the budget leaves.
+// budget, takes the decoder's buffers from it (before the library makes them,
+// at the start of decoding), and holds the library to that room: the
+// coefficients a progressive file keeps cannot grow past what was taken.
 void ApplyReadBudget(JpegDecompressor& decoder, const JpegPlan& plan) {
   const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
   RequireReadBudget(plan.width, plan.height, need);
-  LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
+  LimitJpegMemory(decoder.Info(), need.decoderBytes);
 }
 
 void InitStreamInput(j_decompress_ptr) {}
