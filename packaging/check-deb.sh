@@ -42,7 +42,7 @@ echo "lintian: hardened"
 appstreamcli validate-tree --no-net "$root" || fail "the installed metadata does not fit together"
 
 batch="$root/usr/bin/crovanta-batch"
-"$batch" --version | grep -q "^crovanta-batch version" || fail "crovanta-batch --version"
+"$batch" --version | grep -qx "crovanta-batch [0-9][0-9.]*" || fail "crovanta-batch --version"
 if ldd "$root/usr/bin/crovanta" | grep -q "not found"; then fail "crovanta lacks a library"; fi
 
 work="$root/work"

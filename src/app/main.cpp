@@ -4,12 +4,22 @@
 #include <QApplication>
 #include <QDir>
 
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "desktop/shell_names.h"
 #include "desktop/start_up.h"
 #include "imaging/files/interruption.h"
 #include "main/main_form.h"
 
 int main(int argc, char** argv) {
+  // --help and --version answer before any window system is needed.
+  const crovanta::StartRequest request =
+      crovanta::StartRequestOf(std::vector<std::string>(argv + 1, argv + argc));
+  if (request != crovanta::StartRequest::Window) {
+    return crovanta::AnswerStartRequest(request, std::cout, std::cerr);
+  }
   crovanta::InstallInterruptionHandlers();
   QApplication application(argc, argv);
   // A window without a parent owns the taskbar button; the preview and About

@@ -1,9 +1,12 @@
 #include "cli/batch_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "cli/command_line.h"
@@ -35,6 +38,7 @@ constexpr const char* kHelp =
     "  --out-dir DIR    write the results into DIR instead of \"new files\"; DIR is\n"
     "                   created when missing, but its parent must exist; results of\n"
     "                   the same name replace each other, the later file wins\n"
+    "                   (a warning says so)\n"
     "  --files-from LIST  take the files named in LIST, one per line (- reads\n"
     "                   standard input), where the option stands among the FILEs;\n"
     "                   blank lines are ignored, nothing else is interpreted\n"
@@ -49,11 +53,13 @@ constexpr const char* kHelp =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "An existing result of the same name is replaced. Files that cannot be read\n"
+    "An existing result of the same name is replaced, never a file the run reads,\n"
+    "and never through a \"new files\" that is a link. Files that cannot be read\n"
     "are reported on standard error; a damaged file stops the run there (unless\n"
     "--keep-going), and the results written before it stay.\n"
     "Exit status: 0 when every file was written, 1 when any was not, 2 for a\n"
-    "usage error or a file list that cannot be read.\n";
+    "usage error, a file list that cannot be read, or help or version text that\n"
+    "cannot be written.\n";
 
 // Messages, progress and errors on standard error, each message prefixed with
 // the file it is about, file by file in list order. The progress line is
@@ -71,10 +77,21 @@ class ConsoleReporter : public EntryReporter {
       progressShown_ = true;
     }
     for (const std::string& message : outcome.messages) Line(entry, message);
+    for (const std::string& note : outcome.prepared.damage) Line(entry, note);
+    if (!outcome.prepared.damage.empty() && !outcome.error &&
+        outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
+      ++writtenWithDamage_;
+    }
     if (outcome.prepared.outcome == PreparedEntry::Outcome::Skipped) {
       Line(entry, "not an existing file; skipped");
     }
     if (outcome.error) Line(entry, ErrorText(outcome.error));
+    if (outcome.replacedResultOf) {
+      ClearProgress();
+      err_ << *outcome.replacedResultOf << " and " << entry << " both give "
+           << outcome.prepared.result->Path() << ": the later, " << entry << ", is kept\n"
+           << std::flush;
+    }
   }
 
   void Line(const std::string& path, const std::string& text) {
@@ -87,32 +104,50 @@ class ConsoleReporter : public EntryReporter {
     progressShown_ = false;
   }
 
+  // Results written from pictures decoded past damaged data.
+  std::size_t WrittenWithDamage() const { return writtenWithDamage_; }
+
  private:
   std::ostream& err_;
   bool showProgress_;
   bool progressShown_ = false;
+  std::size_t writtenWithDamage_ = 0;
 };
+
+// Help and version text that cannot be written (a full disk, a closed pipe)
+// is an error, as with any GNU tool, not a silent success.
+int WriteText(const std::string& text, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out << text << std::flush;
+  if (out) return kAllWritten;
+  const int error = errno;
+  err << kProgram << ": cannot write to standard output"
+      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return kUsageError;
+}
 
 unsigned JobsFor(const CommandLine& commandLine) {
   if (commandLine.jobs > 0) return commandLine.jobs;
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
+void PrintSummary(std::ostream& err, const RunTotals& totals, std::size_t writtenWithDamage,
+                  double seconds) {
   err << kProgram << ": " << totals.written << " written, " << totals.failed << " failed, "
-      << totals.skipped << " skipped in " << std::fixed << std::setprecision(2) << seconds
-      << " s\n" << std::flush;
+      << totals.skipped << " skipped in " << std::fixed << std::setprecision(2) << seconds << " s";
+  if (writtenWithDamage > 0) err << "; decoded with damage: " << writtenWithDamage;
+  err << '\n' << std::flush;
 }
 
-int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTerminal) {
+int RunFiles(const CommandLine& commandLine, std::ostream& err, ErrorStream errKind) {
   const auto start = std::chrono::steady_clock::now();
-  ConsoleReporter reporter(err, errIsTerminal);
+  ConsoleReporter reporter(err, errKind == ErrorStream::Terminal);
   CommandLineSettings settings(commandLine);
   const RunTotals totals = RunBatch(commandLine.files, settings, reporter,
                                     {commandLine.batch, JobsFor(commandLine), commandLine.keepGoing});
   reporter.ClearProgress();
-  if (errIsTerminal || commandLine.verbose) {
-    PrintSummary(err, totals,
+  if (errKind != ErrorStream::File || commandLine.verbose) {
+    PrintSummary(err, totals, reporter.WrittenWithDamage(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const bool allWritten = !totals.stopped && totals.failed == 0 && totals.skipped == 0;
@@ -121,13 +156,19 @@ int RunFiles(const CommandLine& commandLine, std::ostream& err, bool errIsTermin
 
 }  // namespace
 
+ErrorStream ErrorStreamKind(bool isTerminal, const char* term) {
+  if (!isTerminal) return ErrorStream::File;
+  const bool canErase = term && *term && std::string_view(term) != "dumb";
+  return canErase ? ErrorStream::Terminal : ErrorStream::TerminalWithoutErase;
+}
+
 int RunBatchCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err, bool errIsTerminal) {
-  return RunBatchCommand(arguments, std::cin, out, err, errIsTerminal);
+                    std::ostream& err, ErrorStream errKind) {
+  return RunBatchCommand(arguments, std::cin, out, err, errKind);
 }
 
 int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
-                    std::ostream& out, std::ostream& err, bool errIsTerminal) {
+                    std::ostream& out, std::ostream& err, ErrorStream errKind) {
   CommandLine commandLine;
   try {
     commandLine = ParseCommandLine(arguments);
@@ -144,13 +185,11 @@ int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
     }
   }
   switch (commandLine.action) {
-    case CommandAction::Help: out << kHelp; return kAllWritten;
-    case CommandAction::Version:
-      out << kProgram << ' ' << VersionAndBuild() << '\n';
-      return kAllWritten;
+    case CommandAction::Help: return WriteText(kHelp, out, err);
+    case CommandAction::Version: return WriteText(VersionText(kProgram), out, err);
     case CommandAction::Run: break;
   }
-  return RunFiles(commandLine, err, errIsTerminal);
+  return RunFiles(commandLine, err, errKind);
 }
 
 }  // namespace crovanta

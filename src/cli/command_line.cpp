@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -39,28 +42,90 @@ ResultFormat CheckedFormat(const std::string& value) {
   throw UsageError("--format takes png, bmp or jpg, not \"" + value + "\"");
 }
 
-// Walks the arguments; an option's value comes as "--name=value" or as the next argument.
-class ArgumentWalk {
- public:
-  explicit ArgumentWalk(const std::vector<std::string>& arguments) : arguments_(arguments) {}
-
-  bool Done() const { return next_ >= arguments_.size(); }
-  const std::string& Take() { return arguments_[next_++]; }
-
-  std::string ValueOf(std::string_view option, const std::optional<std::string>& inlineValue) {
-    if (inlineValue) return *inlineValue;
-    if (Done()) throw UsageError(std::string(option) + " needs a value");
-    return Take();
-  }
-
- private:
-  const std::vector<std::string>& arguments_;
-  std::size_t next_ = 0;
+// Options that take no value are told apart from those that do by getopt's
+// table; every value-taking option accepts "--name value", "--name=value" and,
+// for the short ones, "-j4" and "-j 4", as GNU tools do.
+enum OptionCode : int {
+  kTop = 1000, kBottom, kLeft, kRight, kWidth, kHeight, kFormat, kFilesFrom, kOutDir,
+  kNull, kAutoOrient, kHelp, kVersion,
 };
 
-void ApplyOption(const std::string& name, ArgumentWalk& walk,
-                 const std::optional<std::string>& inlineValue, CommandLine& result) {
-  auto pixels = [&]() { return CheckedPixelCount(name, walk.ValueOf(name, inlineValue)); };
+constexpr option kLongOptions[] = {
+    {"top", required_argument, nullptr, kTop},
+    {"bottom", required_argument, nullptr, kBottom},
+    {"left", required_argument, nullptr, kLeft},
+    {"right", required_argument, nullptr, kRight},
+    {"width", required_argument, nullptr, kWidth},
+    {"height", required_argument, nullptr, kHeight},
+    {"format", required_argument, nullptr, kFormat},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"out-dir", required_argument, nullptr, kOutDir},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"keep-going", no_argument, nullptr, 'k'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"null", no_argument, nullptr, kNull},
+    {"auto-orient", no_argument, nullptr, kAutoOrient},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: files come back in place (code 1), so a --files-from list keeps
+// its position among them; ":" next: a missing value is told from an unknown option.
+constexpr char kShortOptions[] = "-:hj:kv";
+
+std::string LongName(int code) {
+  for (const option& entry : kLongOptions) {
+    if (entry.name && entry.val == code) return std::string("--") + entry.name;
+  }
+  return std::string("-") + char(code);
+}
+
+// The long options whose names start with what the user wrote ("--fo" for
+// --format): getopt_long takes a unique abbreviation and refuses an ambiguous one.
+std::vector<const option*> LongOptionsStartingWith(const std::string& written) {
+  const std::string name = written.substr(2, written.find('=') - 2);
+  std::vector<const option*> found;
+  for (const option& entry : kLongOptions) {
+    if (entry.name && std::string_view(entry.name).substr(0, name.size()) == name) {
+      found.push_back(&entry);
+    }
+  }
+  return found;
+}
+
+// Whether getopt's complaint is about the long option `argument`: optopt is 0
+// for a name it does not know and the option's code for a misused one. (For a
+// short option inside a bundle, `argument` may still be the one before it.)
+bool IsAboutLongOption(const std::string& argument, int code) {
+  if (argument.rfind("--", 0) != 0) return false;
+  const std::vector<const option*> found = LongOptionsStartingWith(argument);
+  return code == 0 || (found.size() == 1 && found.front()->val == code);
+}
+
+std::string FullName(const std::string& argument) {
+  const std::vector<const option*> found = LongOptionsStartingWith(argument);
+  if (found.size() == 1) return std::string("--") + found.front()->name;
+  return argument.substr(0, argument.find('='));
+}
+
+UsageError MissingValue(const std::string& argument, int code) {
+  const std::string name = IsAboutLongOption(argument, code) ? FullName(argument) : LongName(code);
+  return UsageError(name + " needs a value");
+}
+
+UsageError BadOption(const std::string& argument, int code) {
+  if (!IsAboutLongOption(argument, code)) return UsageError(std::string("unknown option -") + char(code));
+  const std::string written = argument.substr(0, argument.find('='));
+  const std::size_t matches = LongOptionsStartingWith(argument).size();
+  if (matches > 1) return UsageError("ambiguous option " + written);
+  if (matches == 1) return UsageError(FullName(argument) + " takes no value");
+  return UsageError("unknown option " + written);
+}
+
+void ApplyOption(int code, const std::string& value, CommandLine& result) {
+  const std::string name = LongName(code);
+  auto pixels = [&]() { return CheckedPixelCount(name, value); };
   auto resize = [&](ResizeChoice choice) {
     if (result.choice != ResizeChoice::None && result.choice != choice) {
       throw UsageError("--width and --height cannot be used together");
@@ -68,69 +133,76 @@ void ApplyOption(const std::string& name, ArgumentWalk& walk,
     result.choice = choice;
     result.newValue = pixels();
   };
-  if (name == "--top") {
-    result.top = pixels();
-  } else if (name == "--bottom") {
-    result.bottom = pixels();
-  } else if (name == "--left") {
-    result.left = pixels();
-  } else if (name == "--right") {
-    result.right = pixels();
-  } else if (name == "--width") {
-    resize(ResizeChoice::Width);
-  } else if (name == "--height") {
-    resize(ResizeChoice::Height);
-  } else if (name == "--jobs" || name == "-j") {
-    result.jobs = CheckedJobs(walk.ValueOf("--jobs", inlineValue));
-  } else if (name == "--format") {
-    result.batch.format = CheckedFormat(walk.ValueOf(name, inlineValue));
-  } else if (name == "--files-from") {
-    result.fileLists.push_back({result.files.size(), walk.ValueOf(name, inlineValue)});
-    if (result.fileLists.back().path.empty()) {
-      throw UsageError("--files-from needs a file, or - for standard input");
-    }
-  } else if (name == "--out-dir") {
-    const std::string folder = walk.ValueOf(name, inlineValue);
-    if (folder.empty()) throw UsageError("--out-dir needs a folder");
-    result.batch.outputFolder = folder;
-  } else {
-    throw UsageError("unknown option " + name);
+  switch (code) {
+    case kTop: result.top = pixels(); break;
+    case kBottom: result.bottom = pixels(); break;
+    case kLeft: result.left = pixels(); break;
+    case kRight: result.right = pixels(); break;
+    case kWidth: resize(ResizeChoice::Width); break;
+    case kHeight: resize(ResizeChoice::Height); break;
+    case 'j': result.jobs = CheckedJobs(value); break;
+    case 'k': result.keepGoing = true; break;
+    case 'v': result.verbose = true; break;
+    case kNull: result.nullSeparated = true; break;
+    case kAutoOrient: result.batch.autoOrient = true; break;
+    case kFormat: result.batch.format = CheckedFormat(value); break;
+    case kFilesFrom:
+      if (value.empty()) throw UsageError("--files-from needs a file, or - for standard input");
+      result.fileLists.push_back({result.files.size(), value});
+      break;
+    case kOutDir:
+      if (value.empty()) throw UsageError("--out-dir needs a folder");
+      result.batch.outputFolder = value;
+      break;
   }
 }
+
+// getopt keeps its place in globals; each parse starts it afresh and says
+// nothing itself (the messages are ours).
+class OptionScan {
+ public:
+  explicit OptionScan(const std::vector<std::string>& arguments) : texts_(arguments) {
+    texts_.insert(texts_.begin(), "crovanta-batch");
+    for (std::string& text : texts_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+  }
+
+  // The next option's code, 1 for a file, -1 at the end.
+  int Next() { return getopt_long(Count(), pointers_.data(), kShortOptions, kLongOptions, nullptr); }
+  std::string Value() const { return optarg ? optarg : ""; }
+  // The argument getopt looked at last.
+  std::string Current() const { return texts_[std::size_t(std::min(optind, Count()) - 1)]; }
+  // What follows "--".
+  std::vector<std::string> Rest() const {
+    return {texts_.begin() + std::min(optind, Count()), texts_.end()};
+  }
+
+ private:
+  int Count() const { return int(texts_.size()); }
+
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
-  ArgumentWalk walk(arguments);
-  bool optionsEnded = false;
-  while (!walk.Done()) {
-    const std::string& argument = walk.Take();
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      result.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      result.action = CommandAction::Help;
-      return result;
-    } else if (argument == "--version") {
-      result.action = CommandAction::Version;
-      return result;
-    } else if (argument == "--keep-going" || argument == "-k") {
-      result.keepGoing = true;
-    } else if (argument == "--verbose" || argument == "-v") {
-      result.verbose = true;
-    } else if (argument == "--null") {
-      result.nullSeparated = true;
-    } else if (argument == "--auto-orient") {
-      result.batch.autoOrient = true;
-    } else {
-      const std::size_t equals = argument.find('=');
-      std::optional<std::string> inlineValue;
-      if (equals != std::string::npos) inlineValue = argument.substr(equals + 1);
-      ApplyOption(argument.substr(0, equals), walk, inlineValue, result);
+  OptionScan scan(arguments);
+  for (int code = scan.Next(); code != -1; code = scan.Next()) {
+    switch (code) {
+      case 1: result.files.push_back(scan.Value()); break;
+      case 'h':
+      case kHelp: result.action = CommandAction::Help; return result;
+      case kVersion: result.action = CommandAction::Version; return result;
+      case ':': throw MissingValue(scan.Current(), optopt);
+      case '?': throw BadOption(scan.Current(), optopt);
+      default: ApplyOption(code, scan.Value(), result);
     }
   }
+  for (std::string& file : scan.Rest()) result.files.push_back(std::move(file));
   if (result.files.empty() && result.fileLists.empty()) throw UsageError("no files given");
   return result;
 }

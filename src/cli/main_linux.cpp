@@ -1,6 +1,7 @@
 // crovanta-batch on Linux: the batch of "Execute" from the command line.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,5 +12,7 @@
 int main(int argc, char** argv) {
   crovanta::InstallInterruptionHandlers();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return crovanta::RunBatchCommand(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  return crovanta::RunBatchCommand(
+      arguments, std::cout, std::cerr,
+      crovanta::ErrorStreamKind(isatty(STDERR_FILENO) == 1, std::getenv("TERM")));
 }

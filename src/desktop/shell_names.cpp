@@ -15,7 +15,13 @@ QString TrimShellName(const QString& name) {
 QStringList StartFileNames(const QStringList& arguments, const QString& currentFolder) {
   const QDir folder(currentFolder);
   QStringList names;
+  bool optionsEnded = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
+    // The first "--" only ends the options (crovanta -- --help lists "--help").
+    if (arguments[i] == QStringLiteral("--") && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
     const QString name = TrimShellName(arguments[i]);
     // Only joined to the folder, not cleaned: "..", "." and links stay as given.
     names << (name.isEmpty() ? name : QDir::toNativeSeparators(folder.absoluteFilePath(name)));

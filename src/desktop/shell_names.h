@@ -13,7 +13,7 @@ QString TrimShellName(const QString& name);
 // The names to list at start-up: every argument after the program's own name
 // that the toolkit left on the command line (QApplication takes out the
 // options it knows, such as -platform or -style), in the given order, trimmed
-// and not filtered. A relative name is made full against currentFolder, as a
+// and not filtered, less the first "--" that ends the options. A relative name is made full against currentFolder, as a
 // dropped file's name always is; an empty one stays empty.
 QStringList StartFileNames(const QStringList& arguments, const QString& currentFolder);
 

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cerrno>
+#include <cstring>
+
 #include "desktop/app_title.h"
 #include "resources/pictures.h"
+#include "version/version.h"
 
 namespace crovanta {
 
@@ -18,6 +22,40 @@ void ConfigureApplication(QApplication& application) {
   // Owned windows (preview, About) have a parent, so the main window is the
   // last one that counts: closing it ends the message loop.
   application.setQuitOnLastWindowClosed(true);
+}
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: crovanta [FILE]...\n"
+    "Opens the Crovanta window with the FILEs listed, as if they had been dropped on\n"
+    "it: cut pixels off the four edges of images and resize them, in batches. The\n"
+    "same batch without a window is crovanta-batch.\n"
+    "\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "A file whose name starts with a dash is given as ./NAME, or after \"--\".\n";
+
+}  // namespace
+
+StartRequest StartRequestOf(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") return StartRequest::Help;
+    if (argument == "--version") return StartRequest::Version;
+  }
+  return StartRequest::Window;
+}
+
+int AnswerStartRequest(StartRequest request, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out << (request == StartRequest::Help ? std::string(kHelp) : VersionText("crovanta")) << std::flush;
+  if (out) return 0;
+  const int error = errno;
+  err << "crovanta: cannot write to standard output"
+      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return 2;
 }
 
 }  // namespace crovanta

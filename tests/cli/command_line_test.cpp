@@ -31,6 +31,25 @@ TEST(ParseCommandLine, OptionsBecomeTheWindowsFieldTexts) {
   EXPECT_EQ(ParseCommandLine({"--jobs=12", "--keep-going", "--verbose", "a.bmp"}).jobs, 12u);
 }
 
+// Written as GNU tools take them: bundled short options, attached values,
+// unique abbreviations, and files before, between and after the options.
+TEST(ParseCommandLine, TakesOptionsAsGnuToolsDo) {
+  const CommandLine line =
+      ParseCommandLine({"a.bmp", "-kvj4", "--files-from=list", "b.bmp", "--to", "7", "--", "-v"});
+  EXPECT_TRUE(line.keepGoing);
+  EXPECT_TRUE(line.verbose);
+  EXPECT_EQ(line.jobs, 4u);
+  EXPECT_EQ(line.top, "7");
+  ASSERT_EQ(line.fileLists.size(), 1u);
+  EXPECT_EQ(line.fileLists[0].path, "list");
+  EXPECT_EQ(line.fileLists[0].position, 1u);
+  EXPECT_EQ(line.files, (Args{"a.bmp", "b.bmp", "-v"}));
+  EXPECT_EQ(ParseCommandLine({"-j", "2", "a.bmp"}).jobs, 2u);
+  EXPECT_EQ(ParseCommandLine({"-h", "--bogus"}).action, CommandAction::Help);
+  // A second parse starts afresh (getopt keeps its place between calls).
+  EXPECT_EQ(ParseCommandLine({"-kj3", "c.bmp"}).files, (Args{"c.bmp"}));
+}
+
 TEST(ParseCommandLine, DefaultsAreTheWindowsStartingState) {
   CommandLineSettings settings(ParseCommandLine({"a.bmp"}));
   for (const auto field : {SettingField::Top, SettingField::Bottom, SettingField::Left,
@@ -69,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--size", "5", "a.bmp"}, "unknown option --size"},
         BadCase{{"-t", "a.bmp"}, "unknown option -t"},
         BadCase{{"a.bmp", "--top"}, "--top needs a value"},
+        BadCase{{"a.bmp", "-j"}, "--jobs needs a value"},
+        BadCase{{"a.bmp", "--wid"}, "--width needs a value"},
+        BadCase{{"-kx", "a.bmp"}, "unknown option -x"},
+        BadCase{{"--verbose", "-xk", "a.bmp"}, "unknown option -x"},
+        BadCase{{"--size=5", "a.bmp"}, "unknown option --size"},
+        BadCase{{"--f", "x", "a.bmp"}, "ambiguous option --f"},
+        BadCase{{"--verbose=yes", "a.bmp"}, "--verbose takes no value"},
         BadCase{{"--left", "-5", "a.bmp"},
                 "--left needs a whole number of pixels from 0 to 2147483647, not \"-5\""},
         BadCase{{"--right=12a", "a.bmp"},

@@ -3,12 +3,15 @@
 // on standard error, so those lines show which names were taken, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <istream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/batch_command.h"
+#include "cli/file_lists.h"
 #include "common/temp_folder.h"
 
 namespace crovanta {
@@ -109,6 +112,70 @@ TEST_F(ListRunTest, AnEmptyListIsNothingToDo) {
   EXPECT_EQ(Run({"--files-from", "-"}, "\n\n"), 0);
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(Run({}, ""), 2);  // neither a list nor a file
+}
+
+// A list that never ends: `count` bytes of one kind (as /dev/zero or a
+// runaway program would give), counting how many were taken.
+class EndlessBytes : public std::streambuf {
+ public:
+  EndlessBytes(char byte, std::size_t count) : block_(64 * 1024, byte), left_(count) {}
+  std::size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    const std::size_t size = std::min(left_, block_.size());
+    left_ -= size;
+    taken += size;
+    setg(block_.data(), block_.data(), block_.data() + size);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::vector<char> block_;
+  std::size_t left_;
+};
+
+struct EndlessCase {
+  const char* name;
+  char byte;
+  Args options;
+  std::string reason;
+};
+
+class EndlessListTest : public ListRunTest, public ::testing::WithParamInterface<EndlessCase> {};
+
+// Refused before the list costs more than one name's worth of memory, with
+// nothing worked on.
+TEST_P(EndlessListTest, IsRefusedEarlyAsAUsageError) {
+  const EndlessCase& c = GetParam();
+  EndlessBytes bytes(c.byte, std::size_t(256) << 20);
+  std::istream in(&bytes);
+  Args arguments = c.options;
+  arguments.insert(arguments.end(), {"--files-from", "-"});
+  err.str("");
+  EXPECT_EQ(RunBatchCommand(arguments, in, out, err, false), 2);
+  EXPECT_EQ(err.str(), "crovanta-batch: cannot read the file list \"-\": " + c.reason + "\n");
+  EXPECT_LT(bytes.taken, std::size_t(1) << 20);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+const std::string kTooLong = "a name is longer than " + std::to_string(LongestListedName()) + " bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndlessListTest,
+    ::testing::Values(EndlessCase{"OneEndlessLine", 'x', {}, kTooLong},
+                      EndlessCase{"OneEndlessNameOfNulBytesAsLines", '\0', {}, kTooLong},
+                      EndlessCase{"OneEndlessNulSeparatedName", 'x', {"--null"}, kTooLong},
+                      EndlessCase{"EndlessEmptyNames", '\0', {"--null"},
+                                  "more than 65536 empty names in a row"}),
+    [](const ::testing::TestParamInfo<EndlessCase>& test) { return std::string(test.param.name); });
+
+TEST_F(ListRunTest, ANameAsLongAsTheLimitIsTakenAndOneByteMoreIsNot) {
+  const std::string longest(LongestListedName(), 'n');
+  EXPECT_EQ(Run({"--files-from", "-"}, longest + "\n"), 1);  // taken, and no such file
+  EXPECT_EQ(Run({"--files-from", "-"}, longest + "n\n"), 2);
+  EXPECT_EQ(Run({"--null", "--files-from", "-"}, std::string(kMostEmptyNamesInARow, '\0') + "a.bmp"s), 1);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_command.h"
+#include "imaging/files/interruption.h"
+#include "imaging/files/result_file_os.h"
+#include "imaging/files/temp_file_names.h"
 #include "imaging/formats/bmp_file.h"
 #include "common/temp_folder.h"
 #include "imaging/work_bitmap.h"
@@ -153,6 +160,8 @@ TEST_F(InterruptedBatch, SignalMidWriteRemovesTheResultInFlightAndEndsAsTheSigna
   }
 }
 
+std::string Numbered(std::string name, int number) { return name.append(std::to_string(number)); }
+
 pid_t EndedProcess() {
   const pid_t pid = fork();
   if (pid == 0) _exit(0);
@@ -167,23 +176,164 @@ TEST_F(InterruptedBatch, KilledMidWriteLeavesAtMostItsOwnFileWhichTheNextRunRemo
   kill(batch.pid, SIGKILL);
   WaitFor(batch);
   EXPECT_EQ(ReadBytes((results_ / "source.png").string()), earlier_);
-  const std::string killedPrefix = ".crovanta-" + std::to_string(batch.pid) + "-";
+  const std::string killedPrefix = ".crovanta-" + MachineTag() + "-" + std::to_string(batch.pid) + "-";
   for (const std::string& name : NamesIn(results_)) {
     if (name != "source.png") {
       EXPECT_EQ(name.rfind(killedPrefix, 0), 0u) << name;
     }
   }
 
-  // What other processes left: only that of an ended one may go.
-  const std::string ended = ".crovanta-" + std::to_string(EndedProcess()) + "-3.part";
-  const std::string running = ".crovanta-" + std::to_string(getpid()) + "-4.part";
+  // What other processes left: only that of an ended process of this machine
+  // may go. Another machine's files stay whatever their process id, and so do
+  // names of the earlier form without a machine, until nobody has written
+  // them for a day.
+  const std::string ended = TempFileName(EndedProcess(), 3);
+  const std::string running = TempFileName(getpid(), 4);
+  const std::string otherMachine = ".crovanta-0123456789abcdef-" + std::to_string(EndedProcess()) + "-5.part";
+  const std::string earlierForm = ".crovanta-" + std::to_string(EndedProcess()) + "-6.part";
+  const std::string earlierFormLongUnchanged = ".crovanta-" + std::to_string(EndedProcess()) + "-7.part";
   const std::string notOurs = ".crovanta-notes.part";
-  for (const std::string& name : {ended, running, notOurs}) WriteBytes((results_ / name).string(), {1});
+  for (const std::string& name : {ended, running, otherMachine, earlierForm, earlierFormLongUnchanged, notOurs}) {
+    WriteBytes((results_ / name).string(), {1});
+  }
+  fs::last_write_time(results_ / earlierFormLongUnchanged,
+                      fs::file_time_type::clock::now() - std::chrono::hours(49));
   const std::string small = folder_ / "small.bmp";
   WriteNoiseBmp(small, 4, 4);
   const Ending next = WaitFor(StartBatch({"--format=png", small}));
   EXPECT_EQ(next.status, 0) << next.errorText;
-  EXPECT_EQ(NamesIn(results_), (std::set<std::string>{"source.png", "small.png", running, notOurs}));
+  EXPECT_EQ(NamesIn(results_), (std::set<std::string>{"source.png", "small.png", running, otherMachine,
+                                                      earlierForm, notOurs}));
+}
+
+// The batch run in a child of this process with nameless temporary files
+// turned off, as on a shared folder or on Windows, its handlers installed as
+// crovanta-batch's main installs them.
+Batch StartBatchWithNamedTemporaryFiles(const std::vector<std::string>& arguments) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[0]);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, SIG_DFL);
+    AllowNamelessFiles(false);
+    InstallInterruptionHandlers();
+    std::ostringstream out;
+    const int status = RunBatchCommand(arguments, out, std::cerr, false);
+    std::cerr.flush();
+    _exit(status);
+  }
+  close(pipeEnds[1]);
+  return {pid, pipeEnds[0]};
+}
+
+std::vector<std::string> TemporaryNamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".crovanta-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// More jobs than any fixed table of names would hold, each result waiting
+// under a temporary name, and a signal at a random moment of the run: the
+// handler removes every temporary file made, and none is made after it.
+TEST_F(InterruptedBatch, ManyJobsSignalledAtRandomMomentsLeaveNoTemporaryFile) {
+  std::vector<std::string> arguments = {"--format=png", "--jobs=100", "--keep-going"};
+  for (int i = 0; i < 150; ++i) {
+    const std::string source = folder_ / Numbered("s", i).append(".bmp");
+    WriteNoiseBmp(source, 120, 120);
+    arguments.push_back(source);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Ending whole = WaitFor(StartBatchWithNamedTemporaryFiles(arguments));
+  const auto runTime = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.errorText;
+
+  std::mt19937 random(30);
+  std::uniform_int_distribution<long long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+  for (int trial = 0; trial < 20; ++trial) {
+    fs::remove_all(results_);
+    const Batch batch = StartBatchWithNamedTemporaryFiles(arguments);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(batch.pid, SIGTERM);
+    const Ending ending = WaitFor(batch);
+    EXPECT_TRUE(WIFSIGNALED(ending.status) || WEXITSTATUS(ending.status) == 0) << ending.errorText;
+    EXPECT_EQ(TemporaryNamesIn(results_), std::vector<std::string>{}) << "trial " << trial;
+  }
+}
+
+struct Started {
+  pid_t pid = -1;
+  int output = -1;  // its standard output
+};
+
+Started StartProgram(std::vector<std::string> arguments) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  return {pid, pipeEnds[0]};
+}
+
+std::string FirstLineOf(int descriptor) {
+  std::string line;
+  char c;
+  while (read(descriptor, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+int ExitStatusOf(Started started) {
+  close(started.output);
+  int status = 0;
+  waitpid(started.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A machine of its own: fresh process-id and host-name spaces.
+std::vector<std::string> AsMachine(const std::string& host, std::vector<std::string> command) {
+  std::vector<std::string> arguments = {"unshare", "--pid", "--uts", "--fork", "--mount-proc",
+                                        "--kill-child", CROVANTA_OTHER_MACHINE_PATH, host};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return arguments;
+}
+
+// Two machines write into one shared folder (the README's recipe over ssh).
+// A run on one removes its own machine's leftovers, never the other's result
+// in progress, whose process id means nothing here.
+TEST_F(InterruptedBatch, AnotherMachinesResultInProgressIsLeftAlone) {
+  if (std::system("unshare --pid --uts --fork --mount-proc true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "unshare cannot make process-id and host-name namespaces here "
+                    "(it needs root, or user namespaces)";
+  }
+  const Started holder = StartProgram(AsMachine("alpha", {"hold", results_.string()}));
+  const std::string name = FirstLineOf(holder.output);
+  ASSERT_FALSE(name.empty()) << "the other machine made no file";
+  const std::string small = folder_ / "small.bmp";
+  WriteNoiseBmp(small, 4, 4);
+
+  const int status = ExitStatusOf(StartProgram(AsMachine("beta", {"run", CROVANTA_BATCH_PATH, "--format=png", small})));
+
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(results_ / "small.png"));
+  EXPECT_EQ(ReadBytes((results_ / name).string()), std::vector<std::uint8_t>(
+                                                       {'a', ' ', 'r', 'e', 's', 'u', 'l', 't', ' ', 'i', 'n', ' ',
+                                                        'p', 'r', 'o', 'g', 'r', 'e', 's', 's'}));
+  kill(holder.pid, SIGKILL);
+  ExitStatusOf(holder);
 }
 
 }  // namespace

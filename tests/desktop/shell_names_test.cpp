@@ -1,8 +1,13 @@
 #include "desktop/shell_names.h"
+#include "desktop/start_up.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/native_paths.h"
 
@@ -35,6 +40,28 @@ TEST(ShellNamesTest, RelativeStartNamesAreJoinedToTheStartFolderAfterTrimming) {
   const QStringList expected{kStart + "/a.png", kStart + "/sub/c.gif", kStart + "/../d.bmp",
                              kStart + "/./e.jpeg", "", ""};
   EXPECT_EQ(StartFileNames(arguments, kStart), NativePaths(expected));
+}
+
+TEST(ShellNamesTest, TheFirstDoubleDashOnlyEndsTheOptions) {
+  const QStringList arguments{"crovanta", "--", "--help", "--"};
+  const QStringList expected{kStart + "/--help", kStart + "/--"};
+  EXPECT_EQ(StartFileNames(arguments, kStart), NativePaths(expected));
+}
+
+TEST(StartRequestTest, HelpAndVersionBeforeTheEndOfOptions) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(StartRequestOf(Args{}), StartRequest::Window);
+  EXPECT_EQ(StartRequestOf(Args{"a.png", "./--help"}), StartRequest::Window);
+  EXPECT_EQ(StartRequestOf(Args{"a.png", "--help"}), StartRequest::Help);
+  EXPECT_EQ(StartRequestOf(Args{"-h"}), StartRequest::Help);
+  EXPECT_EQ(StartRequestOf(Args{"--version", "--help"}), StartRequest::Version);
+  EXPECT_EQ(StartRequestOf(Args{"--", "--help"}), StartRequest::Window);
+  std::ostringstream out, err;
+  EXPECT_EQ(AnswerStartRequest(StartRequest::Version, out, err), 0);
+  EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "crovanta 1.0.0");
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(AnswerStartRequest(StartRequest::Help, out, err), 2);
+  EXPECT_EQ(err.str().rfind("crovanta: cannot write to standard output", 0), 0u) << err.str();
 }
 
 TEST(ShellNamesTest, OnlyTheProgramNameGivesNoNames) {

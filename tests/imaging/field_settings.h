@@ -16,6 +16,19 @@ class FieldSettings : public SettingsSource {
   ResizeChoice Choice() const override { return choice; }
   void SetNewValueText(const std::string& text) override { fields[SettingField::NewValue] = text; }
 
+  FieldSettings& Edges(int top, int bottom, int left, int right) {
+    fields[SettingField::Top] = std::to_string(top);
+    fields[SettingField::Bottom] = std::to_string(bottom);
+    fields[SettingField::Left] = std::to_string(left);
+    fields[SettingField::Right] = std::to_string(right);
+    return *this;
+  }
+  FieldSettings& Resize(ResizeChoice newChoice, const std::string& newValue) {
+    choice = newChoice;
+    fields[SettingField::NewValue] = newValue;
+    return *this;
+  }
+
   std::map<SettingField, std::string> fields;
   ResizeChoice choice = ResizeChoice::None;
 };

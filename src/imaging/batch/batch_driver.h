@@ -28,6 +28,8 @@ struct EntryOutcome {
   PreparedEntry prepared;
   std::exception_ptr error;             // the error that ended its work, if any
   std::optional<std::string> newValue;  // the "New value" it filled in, if it did
+  // The earlier entry whose result this one's replaced in this run, if one did.
+  std::optional<std::string> replacedResultOf;
 };
 
 // The text of the error that ended an entry's work.
@@ -42,7 +44,7 @@ class EntryReporter {
 };
 
 struct RunTotals {
-  std::size_t written = 0;
+  std::size_t written = 0;  // results: one that replaced an earlier one of the run counts once
   std::size_t failed = 0;   // read and not written: refused, not supported, or an error
   std::size_t skipped = 0;  // no existing file
   bool stopped = false;     // an error ended the run before the last file
@@ -57,7 +59,7 @@ struct RunOptions {
 };
 
 // Runs the batch over the entries, copied by the caller from its list when the
-// run starts. The settings are read on the calling thread only: at the start,
+// run starts. No result takes the place of any of the entries' files. The settings are read on the calling thread only: at the start,
 // and again after an entry filled in "New value", which reaches them in its turn.
 RunTotals RunBatch(const std::vector<std::string>& entries, SettingsSource& settings,
                    EntryReporter& reporter, const RunOptions& options = {});

@@ -5,9 +5,12 @@
 
 #include "imaging/fit/cut_and_fit.h"
 #include "imaging/files/file_system.h"
+#include "imaging/files/result_file_os.h"
+#include "imaging/files/temp_file_names.h"
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -35,9 +38,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 // The finished picture written beside its target, as the format's whole-picture
 // writer would write it.
 std::unique_ptr<ResultFile> WriteWholePicture(const WorkBitmap& bitmap, ResultFormat format,
+                                              std::shared_ptr<const OpenFolder> folder,
                                               const std::string& path) {
   if (format != ResultFormat::Bmp && bitmap.IsEmpty()) throw EmptyPictureError(path);
-  auto file = std::make_unique<ResultFile>(path);
+  auto file = std::make_unique<ResultFile>(std::move(folder), path);
   WriteRows(bitmap, *EntryOfFormat(format).writeRows(*file, LayoutOf(bitmap)));
   file->Close();
   return file;
@@ -65,10 +69,39 @@ bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrienta
 
 // The output folder is made first, before the entry itself is looked at; a
 // failure shows when the result is written.
-std::string MakeOutputFolder(const std::string& entry, const BatchOptions& options) {
-  const std::string folder = OutputFolder(entry, options);
+std::string MakeOutputFolder(const std::string& folder) {
   if (IsExistingDirectory(folder) || !CreateOneDirectory(folder)) return "";
   return folder;
+}
+
+// A folder "new files" may have been made by anyone who can write beside the
+// source; the folder the user chose is the user's, links and all.
+std::shared_ptr<const OpenFolder> OpenResultFolder(const std::string& entry, const BatchOptions& options) {
+  return std::make_shared<const OpenFolder>(
+      OutputFolder(entry, options), options.outputFolder ? FinalLink::Follow : FinalLink::Refuse);
+}
+
+// Why the result may not take its place: it would be its own source, or another
+// source of the run. Nothing when it may.
+std::optional<std::string> SourceInTheWay(const std::string& entry, const OpenFolder& folder,
+                                          const std::string& outputName, const BatchOptions& options) {
+  const std::optional<FileIdentity> target = IdentityIn(folder, FileNameOf(outputName));
+  if (!target) return std::nullopt;
+  if (target == IdentityOfFile(entry) || IsSameFile(outputName, entry)) {
+    return "The result would replace its own source: \"" + entry + "\"";
+  }
+  if (options.runSources && options.runSources->count(*target) != 0) {
+    return "The result would replace another source of this run: \"" + outputName + "\"";
+  }
+  return std::nullopt;
+}
+
+// The files a result waiting for its turn must still not replace.
+std::shared_ptr<const FileIdentities> KeptClear(const std::string& entry, const BatchOptions& options) {
+  if (options.runSources) return options.runSources;
+  auto own = std::make_shared<FileIdentities>();
+  if (const std::optional<FileIdentity> identity = IdentityOfFile(entry)) own->insert(*identity);
+  return own;
 }
 
 }  // namespace
@@ -88,13 +121,14 @@ namespace {
 // The plan as the entry's name alone decides it, without asking the file system.
 EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
+  plan.outputFolder = OutputFolder(entry, options);
   const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
   plan.kind = table;
   if (!table) return plan;
   plan.format = options.format.value_or(table->resultFormat);
   std::string_view fileName = entry.substr(FileNameStart(entry));
-  std::string name = OutputFolder(entry, options);
+  std::string name = plan.outputFolder;
   if (KeepsItsName(table->resultFormat, *plan.format)) {
     name += fileName;
   } else {
@@ -108,51 +142,99 @@ EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
 }  // namespace
 
 EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
-  EntryPlan plan = PlanByName(entry, options);
-  if (plan.outputName) plan.replacesItsSource = IsSameFile(*plan.outputName, std::string(entry));
-  return plan;
+  return PlanByName(entry, options);
 }
 
-// Asked by the driver of every entry it takes: the name alone answers it.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
   return PlanByName(entry, options).outputName;
 }
 
-PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
-                           const BatchOptions& options) {
+std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string>& entries) {
+  auto identities = std::make_shared<FileIdentities>();
+  for (const std::string& entry : entries) {
+    if (const std::optional<FileIdentity> identity = IdentityOfFile(entry)) identities->insert(*identity);
+  }
+  return identities;
+}
+
+namespace {
+
+PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
+                               CutSettings& settings, Notifier& notifier,
+                               const BatchOptions& options) {
   PreparedEntry prepared;
-  prepared.createdFolder = MakeOutputFolder(entry, options);
+  prepared.createdFolder = MakeOutputFolder(plan.outputFolder);
   if (!IsExistingFile(entry)) {
     prepared.outcome = PreparedEntry::Outcome::Skipped;
     return prepared;
   }
-  const EntryPlan plan = PlanEntry(entry, options);
+  std::shared_ptr<const OpenFolder> folder;
+  std::optional<std::string> sourceInTheWay;
+  if (plan.outputName) {
+    folder = OpenResultFolder(entry, options);
+    if (folder->IsLink()) {
+      notifier.ShowMessage(LinkNotFolderText(folder->Path()));
+      return prepared;
+    }
+    if (folder->IsOpen()) sourceInTheWay = SourceInTheWay(entry, *folder, *plan.outputName, options);
+  }
   const ExifOrientation orientation = SourceOrientation(entry, plan, options);
   // The result's rows straight from the source's, when the source allows it;
-  // a result that would replace its own source takes the path that says so.
+  // a result that would replace a source takes the path that says so.
   // An entry with an output name has its kind in the table.
+  // A streamed read holds its decoder's room in the read budget (a progressive
+  // JPEG's coefficients can be most of it) while it lasts.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
-      !plan.replacesItsSource) {
-    prepared.result = StreamResult(entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                   settings, options.streaming, plan.kind->openRows);
+      !sourceInTheWay) {
+    const SharedReadBudget streamedRead;
+    prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
+                                     settings, options.streaming,
+                                     options.openRows ? options.openRows : plan.kind->openRows);
     if (prepared.result) {
+      prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
       return prepared;
     }
   }
   // The whole picture in memory: its room in the read budget is shared with
-  // the other workers' until this entry's result is written.
-  const SharedReadBudget wholePictureRead;
+  // the other workers' until this entry's result is written. A picture turned
+  // upright is held twice for a moment, the stored one and the upright one.
+  const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
   if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
   }
-  if (plan.replacesItsSource) {
-    notifier.ShowMessage("The result would replace its own source: \"" + entry + "\"");
+  if (sourceInTheWay) {
+    notifier.ShowMessage(*sourceInTheWay);
     return prepared;
   }
-  prepared.result = WriteWholePicture(bitmap, *plan.format, *plan.outputName);
+  prepared.result = WriteWholePicture(bitmap, *plan.format, folder, *plan.outputName);
+  prepared.result->KeepClearOf(KeptClear(entry, options));
   prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
+}  // namespace
+
+PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
+                           Notifier& notifier, const BatchOptions& options) {
+  const ReadDamage damage;
+  PreparedEntry prepared = PrepareEntryRead(entry, plan, settings, notifier, options);
+  prepared.damage = damage.Notes();
+  return prepared;
+}
+
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options) {
+  CutSettings taken(settings);
+  PreparedEntry prepared;
+  try {
+    prepared = PrepareEntry(entry, PlanEntry(entry, options), taken, notifier, options);
+  } catch (...) {
+    if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
+    throw;
+  }
+  if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
   return prepared;
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/files/interruption.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,13 +11,15 @@
 namespace crovanta {
 namespace {
 
-void RemoveFile(const char* path) { unlink(path); }
+void RemoveFile(long folderDescriptor, const char* name) {
+  unlinkat(static_cast<int>(folderDescriptor), name, 0);
+}
 
 // Only async-signal-safe calls. The signal stays blocked while the handler
 // runs, so the one raised here ends the process as soon as the handler returns.
 extern "C" void EndAfterRemovingTemporaryFiles(int signalNumber) {
   const int savedErrno = errno;
-  ForEachInFlightName(RemoveFile);
+  EndCreationAndVisitInFlightNames(RemoveFile);
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -37,27 +37,46 @@ constexpr int kNameAttempts = 100;
 
 }  // namespace
 
-ResultFile::ResultFile(std::string path) : path_(std::move(path)) {
-  const std::string folder = FolderOf(path_);
-  RemoveStaleTempFiles(folder);
-  stream_ = OpenNamelessFile(folder);
-  if (!stream_) OpenUnderTempName(folder);
+std::string LinkNotFolderText(const std::string& folder) {
+  std::string shown = folder;
+  while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  return "\"" + shown + "\" is a link, not a folder: not written";
+}
+
+ResultFile::ResultFile(std::string path)
+    : path_(std::move(path)),
+      name_(FileNameOf(path_)),
+      folder_(std::make_shared<const OpenFolder>(FolderOf(path_), FinalLink::Follow)) {
+  Open();
+}
+
+ResultFile::ResultFile(std::shared_ptr<const OpenFolder> folder, std::string path)
+    : path_(std::move(path)), name_(FileNameOf(path_)), folder_(std::move(folder)) {
+  Open();
 }
 
 ResultFile::~ResultFile() { Discard(); }
 
-void ResultFile::OpenUnderTempName(const std::string& folder) {
+void ResultFile::Open() {
+  if (folder_->IsLink()) throw ImageError(LinkNotFolderText(folder_->Path()));
+  if (!folder_->IsOpen()) FailCreate(folder_->Error());
+  RemoveStaleTempFiles(*folder_);
+  stream_ = OpenNamelessFile(*folder_);
+  if (!stream_) OpenUnderTempName();
+}
+
+void ResultFile::OpenUnderTempName() {
   int errorNumber = 0;
   for (int attempt = 0; attempt < kNameAttempts && !stream_; ++attempt) {
-    tempPath_ = NextTempFileName(folder);
+    tempName_ = NextTempFileName();
     // Held before the file exists, so no moment passes in which a signal would miss it.
-    inFlight_ = std::make_unique<InFlightName>(tempPath_);
-    stream_ = CreateNewFile(tempPath_);
+    inFlight_ = std::make_unique<InFlightName>(DescriptorForSignals(*folder_), tempName_);
+    stream_ = CreateNewFileIn(*folder_, tempName_);
     errorNumber = errno;
     if (!stream_ && errorNumber != EEXIST) break;
   }
   if (!stream_) {
-    tempPath_.clear();
+    tempName_.clear();
     inFlight_.reset();
     FailCreate(errorNumber);
   }
@@ -85,37 +104,46 @@ void ResultFile::Close() {
   if (!stream_) return;
   if (std::fflush(stream_) != 0) FailWrite(errno);
   CheckStream();
-  if (!tempPath_.empty()) CloseStream();
+  if (!tempName_.empty()) CloseStream();
 }
 
 // A nameless file gets its temporary name only now that it is complete; the
 // rename below then replaces the target in one step, as for a named one.
-void ResultFile::GiveTempName(const std::string& folder) {
+void ResultFile::GiveTempName() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    tempPath_ = NextTempFileName(folder);
-    inFlight_ = std::make_unique<InFlightName>(tempPath_);
-    const int errorNumber = NameNamelessFile(stream_, tempPath_);
+    tempName_ = NextTempFileName();
+    inFlight_ = std::make_unique<InFlightName>(DescriptorForSignals(*folder_), tempName_);
+    const int errorNumber = NameNamelessFile(stream_, *folder_, tempName_);
     if (errorNumber == 0) return;
-    tempPath_.clear();
+    tempName_.clear();
     inFlight_.reset();
     if (errorNumber != EEXIST) FailCreate(errorNumber);
   }
   FailCreate(EEXIST);
 }
 
+void ResultFile::CheckTargetIsNoSource() {
+  if (!keepClearOf_) return;
+  const std::optional<FileIdentity> target = IdentityIn(*folder_, name_);
+  if (target && keepClearOf_->count(*target) != 0) {
+    Discard();
+    throw ImageError("The result would replace a source of this run: \"" + path_ + "\"");
+  }
+}
+
 void ResultFile::MoveIntoPlace() {
   Close();
+  CheckTargetIsNoSource();
   if (stream_) {
-    GiveTempName(FolderOf(path_));
+    GiveTempName();
     CloseStream();
   }
-  std::error_code error;
-  MoveReplacing(tempPath_, path_, error);
-  if (error) {
+  const int errorNumber = MoveReplacingIn(*folder_, tempName_, name_);
+  if (errorNumber != 0) {
     Discard();
-    throw ImageError("Cannot create file \"" + path_ + "\". " + error.message());
+    throw ImageError("Cannot create file \"" + path_ + "\". " + Reason(errorNumber));
   }
-  tempPath_.clear();
+  tempName_.clear();
   inFlight_.reset();
 }
 
@@ -141,10 +169,9 @@ void ResultFile::FailCreate(int errorNumber) {
 void ResultFile::Discard() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!tempPath_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(PathFromUtf8(tempPath_), ignored);
-    tempPath_.clear();
+  if (!tempName_.empty()) {
+    RemoveIn(*folder_, tempName_);
+    tempName_.clear();
   }
   inFlight_.reset();
 }

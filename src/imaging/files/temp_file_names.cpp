@@ -3,9 +3,10 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <system_error>
+#include <vector>
 
 #include "imaging/files/file_system.h"
 #include "imaging/files/result_file_os.h"
@@ -15,27 +16,60 @@ namespace {
 
 constexpr std::string_view kPrefix = ".crovanta-";
 constexpr std::string_view kSuffix = ".part";
+constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
 
-// The process id in a temporary file's name; 0 when the name is none of ours.
-long OwnerOf(std::string_view name) {
-  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return 0;
-  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos || dash + 1 == name.size()) return 0;
-  long owner = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, owner);
-  if (error != std::errc() || end != name.data() + dash) return 0;
-  for (char c : name.substr(dash + 1)) {
-    if (c < '0' || c > '9') return 0;
+struct TempNameOwner {
+  std::string machine;  // empty in a name of the earlier form
+  long processId = 0;
+};
+
+std::vector<std::string_view> DashSeparated(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t dash; (dash = text.find('-')) != std::string_view::npos; text.remove_prefix(dash + 1)) {
+    parts.push_back(text.substr(0, dash));
   }
+  parts.push_back(text);
+  return parts;
+}
+
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsMachineTag(std::string_view text) {
+  return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whose temporary file a name is; nothing when the name is none of ours.
+std::optional<TempNameOwner> OwnerOf(std::string_view name) {
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  std::vector<std::string_view> parts = DashSeparated(name);
+  TempNameOwner owner;
+  if (parts.size() == 3 && IsMachineTag(parts[0])) {
+    owner.machine = std::string(parts[0]);
+    parts.erase(parts.begin());
+  }
+  if (parts.size() != 2 || !IsNumber(parts[0]) || !IsNumber(parts[1])) return std::nullopt;
+  const auto [end, error] = std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), owner.processId);
+  if (error != std::errc() || owner.processId <= 0) return std::nullopt;
   return owner;
 }
 
-bool FirstVisitOf(const std::string& folder) {
+bool IsStale(const TempNameOwner& owner, const OpenFolder& folder, const std::string& name) {
+  if (owner.machine.empty()) {
+    const std::optional<std::int64_t> unchanged = SecondsUnchangedIn(folder, name);
+    return unchanged && *unchanged > kDaySeconds && !ProcessRuns(owner.processId);
+  }
+  return owner.machine == MachineTag() && owner.processId != CurrentProcessId() &&
+         !ProcessRuns(owner.processId) && SecondsUnchangedIn(folder, name).has_value();
+}
+
+bool FirstVisitOf(const OpenFolder& folder) {
   static std::mutex mutex;
   static std::set<std::string> visited;
   const std::lock_guard lock(mutex);
-  return visited.insert(folder).second;
+  return visited.insert(folder.Path()).second;
 }
 
 }  // namespace
@@ -44,26 +78,28 @@ std::string FolderOf(const std::string& path) {
   return Utf8FromPath(PathFromUtf8(path).parent_path());
 }
 
-std::string NextTempFileName(const std::string& folder) {
-  static std::atomic<unsigned long> counter{0};
-  const std::string name = std::string(kPrefix) + std::to_string(CurrentProcessId()) + "-" +
-                           std::to_string(counter.fetch_add(1)) + std::string(kSuffix);
-  return Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
+std::string FileNameOf(const std::string& path) {
+  return Utf8FromPath(PathFromUtf8(path).filename());
 }
 
-void RemoveStaleTempFiles(const std::string& folder) {
+std::string TempFileName(long processId, unsigned long number) {
+  return std::string(kPrefix) + MachineTag() + "-" + std::to_string(processId) + "-" +
+         std::to_string(number) + std::string(kSuffix);
+}
+
+std::string NextTempFileName() {
+  static std::atomic<unsigned long> counter{0};
+  return TempFileName(CurrentProcessId(), counter.fetch_add(1));
+}
+
+void RemoveStaleTempFiles(const OpenFolder& folder) {
   if (!FirstVisitOf(folder)) return;
-  const long self = CurrentProcessId();
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : PathFromUtf8(folder), error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const long owner = OwnerOf(Utf8FromPath(entries->path().filename()));
-    if (owner == 0 || owner == self || ProcessRuns(owner)) continue;
-    std::error_code ignored;
-    if (entries->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
-      std::filesystem::remove(entries->path(), ignored);
-    }
-  }
+  std::vector<std::string> stale;
+  ForEachNameIn(folder, [&](const std::string& name) {
+    const std::optional<TempNameOwner> owner = OwnerOf(name);
+    if (owner && IsStale(*owner, folder, name)) stale.push_back(name);
+  });
+  for (const std::string& name : stale) RemoveIn(folder, name);
 }
 
 }  // namespace crovanta

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "imaging/files/page_memory.h"
+#include "imaging/formats/read_damage.h"
 #include "imaging/image_error.h"
 
 namespace crovanta {
@@ -130,7 +131,11 @@ void JpegBands::StartBand(int first, SpareProcessor processor) {
     }
     bands_.reserve(bands_.size() + 1);  // so that keeping the band cannot fail once it runs
     Band& started = *band;
-    started.thread = std::thread([this, &started] { Decode(started); });
+    // Damage a band meets is the read's, whichever thread decodes it.
+    started.thread = std::thread([this, &started, damage = ReadDamage::Current()] {
+      const ReadDamage::OnThread noted(damage);
+      Decode(started);
+    });
   } catch (const std::exception&) {
     return;
   }

@@ -141,13 +141,16 @@ bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const R
 }
 
 // Refuses a picture whose pixels and decoder buffers together pass the read
-// budget, and holds libjpeg's own allocations to what the budget leaves.
+// budget, takes the decoder's buffers from it (before the library makes them,
+// at the start of decoding), and holds the library to that room: the
+// coefficients a progressive file keeps cannot grow past what was taken.
+// Every further decoder of the read is held to the same.
 void ApplyReadBudget(OpenedJpeg& jpeg) {
   const JpegPlan& plan = jpeg.plan;
   jpeg.need = ReadNeed{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
   RequireReadBudget(plan.width, plan.height, jpeg.need);
-  jpeg.decoderAllowance = DecoderAllowance(jpeg.need);
-  LimitJpegMemory(jpeg.decoder->Info(), jpeg.decoderAllowance);
+  jpeg.decoderMemoryLimit = jpeg.need.decoderBytes;
+  LimitJpegMemory(jpeg.decoder->Info(), jpeg.decoderMemoryLimit);
 }
 
 void AppendQuantTable(const JQUANT_TBL* table, std::vector<long>& signature) {
@@ -326,10 +329,15 @@ int OpenedJpeg::ReadRows(const RowTarget& target, int count) {
 
 int OpenedJpeg::NextRow() const { return static_cast<int>(decoder->Info().output_scanline); }
 
+// Beside what the thread's share holds already (the picture's raster among
+// it, once made) or, without a share, beside this read's own need.
 bool OpenedJpeg::TakeFromBudget(std::int64_t bytes) {
-  if (bytes < 0 || need.pictureBytes + need.decoderBytes + bytes > kReadBudgetBytes) return false;
+  SharedReadBudget* share = SharedReadBudget::Current();
+  std::int64_t held = need.pictureBytes + need.decoderBytes;
+  if (share) held = std::max(held, share->Held());
+  if (bytes < 0 || held + bytes > ReadBudgetBytes()) return false;
   need.decoderBytes += bytes;
-  RequireReadBudget(plan.width, plan.height, need);
+  if (share) share->Take(bytes);
   return true;
 }
 
@@ -366,10 +374,10 @@ std::unique_ptr<OpenedJpeg> OpenedJpeg::Twin() const {
   }
   twin->scanDataOffset = scanDataOffset;
   twin->need = need;
-  twin->decoderAllowance = decoderAllowance;
+  twin->decoderMemoryLimit = decoderMemoryLimit;
   twin->keptHeader = keptHeader;
   twin->mayStage = false;
-  LimitJpegMemory(twin->decoder->Info(), decoderAllowance);
+  LimitJpegMemory(twin->decoder->Info(), decoderMemoryLimit);
   return twin;
 }
 

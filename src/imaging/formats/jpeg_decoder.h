@@ -158,10 +158,10 @@ struct OpenedJpeg {
   // Where the scan's coded data starts in the file, right after its header.
   std::uint64_t scanDataOffset = 0;
   std::array<std::uint8_t, 256> greyLevels{};
-  // What this read holds of the read budget, and what its decoders may
-  // allocate on their own.
+  // What this read has taken of the read budget, and what each of its
+  // decoders may allocate on its own.
   ReadNeed need;
-  std::int64_t decoderAllowance = 0;
+  std::int64_t decoderMemoryLimit = 0;
   std::shared_ptr<const KeptJpegHeader> keptHeader;
   // Whether StartDecoding may decode in stages: not for twins.
   bool mayStage = true;

@@ -12,6 +12,7 @@
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 
 namespace crovanta {
@@ -66,10 +67,10 @@ void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
   // become the device format in place when a result of the same size needs it.
   WorkBitmap picture;
   if (plan.layout == JpegRowLayout::Bgr) {
-    picture.Reset(plan.width, plan.height, PixelFormat::Bgr24, InitialPixels::Undefined,
-                  StorageRoom::ForDeviceFormat);
+    MakeReadRaster(picture, plan.width, plan.height, PixelFormat::Bgr24, InitialPixels::Undefined,
+                   StorageRoom::ForDeviceFormat);
   } else {
-    picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
+    MakeReadRaster(picture, plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
   jpeg.StartDecoding(ProcessorForStages(plan));
   std::optional<JpegBands> bands;

@@ -548,7 +548,7 @@ bool Stage(OpenedJpeg& jpeg, SpareProcessor processor, const StageOptions& optio
   } catch (const std::bad_alloc&) {
     return false;  // no room for the ring: one decoder
   }
-  if (!stages->Start(options.withThread, jpeg.decoderAllowance)) return false;
+  if (!stages->Start(options.withThread, jpeg.decoderMemoryLimit)) return false;
   jpeg.decoder = stages->TakePixelDecoder();
   jpeg.stages = std::move(stages);
   return true;

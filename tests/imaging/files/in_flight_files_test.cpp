@@ -2,6 +2,7 @@
 // and only those.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,12 +22,13 @@ TEST(InFlightFiles, TerminatingSignalRemovesTheFilesHeldThenEndsTheProcess) {
   const std::string released = folder / ".crovanta-1-2.part";
   const std::string other = folder / "result.png";
   for (const std::string& path : {held, released, other}) WriteBytes(path, {1});
+  const int descriptor = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
   const pid_t child = fork();
   if (child == 0) {
     std::signal(SIGTERM, SIG_DFL);
     InstallInterruptionHandlers();
-    const InFlightName holding(held);
-    { const InFlightName done(released); }
+    const InFlightName holding(descriptor, ".crovanta-1-1.part");
+    { const InFlightName done(descriptor, ".crovanta-1-2.part"); }
     raise(SIGTERM);
     _exit(0);  // not reached: the signal ends the process
   }

@@ -4,13 +4,14 @@
 
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/recording_notifier.h"
 #include "common/temp_folder.h"
 #include "imaging/bitmap_fixtures.h"
+#include "imaging/field_settings.h"
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/image_error.h"
@@ -20,50 +21,25 @@ namespace crovanta {
 namespace {
 
 using testing::Colour;
+using testing::FieldSettings;
+using testing::RecordingNotifier;
 using testing::RandomPicture;
 using testing::SamePixels;
 
 constexpr const char* kEdgesTooLarge =
     "The edge cutting values are greater than the size of the image. Cannot continue...";
 
-// The main window's fields as cut and fit sees them.
-class FakeSettings : public SettingsSource {
- public:
-  std::map<SettingField, std::string> texts = {{SettingField::Top, "0"},
-                                               {SettingField::Bottom, "0"},
-                                               {SettingField::Left, "0"},
-                                               {SettingField::Right, "0"},
-                                               {SettingField::NewValue, ""}};
-  ResizeChoice choice = ResizeChoice::None;
-
-  FakeSettings& Edges(int top, int bottom, int left, int right) {
-    texts[SettingField::Top] = std::to_string(top);
-    texts[SettingField::Bottom] = std::to_string(bottom);
-    texts[SettingField::Left] = std::to_string(left);
-    texts[SettingField::Right] = std::to_string(right);
-    return *this;
-  }
-  FakeSettings& Resize(ResizeChoice newChoice, const std::string& newValue) {
-    choice = newChoice;
-    texts[SettingField::NewValue] = newValue;
-    return *this;
-  }
-
-  std::string FieldText(SettingField field) const override { return texts.at(field); }
-  ResizeChoice Choice() const override { return choice; }
-  void SetNewValueText(const std::string& text) override { texts[SettingField::NewValue] = text; }
-};
-
-class RecordingNotifier : public Notifier {
- public:
-  std::vector<std::string> messages;
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-};
+FieldSettings EmptyNewValue() {
+  FieldSettings settings;
+  settings.fields[SettingField::NewValue] = "";
+  return settings;
+}
 
 class CutAndFitTest : public ::testing::Test {
  protected:
   std::mt19937 random{11};
-  FakeSettings settings;
+  // An empty "New value", as the window starts.
+  FieldSettings settings = EmptyNewValue();
   RecordingNotifier notifier;
   WorkBitmap output;
 
@@ -186,7 +162,7 @@ TEST_F(CutAndFitTest, RefusesEdgesThatReachAcrossThePicture) {
 
 TEST_F(CutAndFitTest, AnAmountTooLargeForThirtyTwoBitsCutsNothing) {
   settings.Edges(0, 0, 2, 0);
-  settings.texts[SettingField::Top] = "99999999999";
+  settings.fields[SettingField::Top] = "99999999999";
   ASSERT_TRUE(Run(Picture(10, 10)));
   EXPECT_EQ(output.Width(), 8);
   EXPECT_EQ(output.Height(), 10);
@@ -240,7 +216,7 @@ TEST_F(CutAndFitTest, WorksOutTheTargetSize) {
                               std::to_string(example.height) + " to " + example.newValue;
     EXPECT_EQ(output.Width(), example.targetWidth) << label;
     EXPECT_EQ(output.Height(), example.targetHeight) << label;
-    EXPECT_EQ(settings.texts[SettingField::NewValue], example.newValueAfter) << label;
+    EXPECT_EQ(settings.fields[SettingField::NewValue], example.newValueAfter) << label;
     const bool scaled = output.Width() != example.width || output.Height() != example.height;
     EXPECT_EQ(output.Format(), scaled ? PixelFormat::Bgr24 : PixelFormat::Device32) << label;
     EXPECT_TRUE(SamePixels(output, DefinedResult(picture, {}, example.targetWidth,
@@ -284,7 +260,7 @@ TEST_F(CutAndFitTest, AnEmptyPictureWithNothingToDoIsKeptAsItIs) {
   settings.Resize(ResizeChoice::Width, "");
   EXPECT_TRUE(Run(WorkBitmap()));
   EXPECT_TRUE(output.IsEmpty());
-  EXPECT_EQ(settings.texts[SettingField::NewValue], "0");
+  EXPECT_EQ(settings.fields[SettingField::NewValue], "0");
 }
 
 TEST(ReadEdgeAmounts, CountsWhatIsNotAThirtyTwoBitWholeNumberAsZero) {
@@ -296,7 +272,7 @@ TEST(ReadEdgeAmounts, CountsWhatIsNotAThirtyTwoBitWholeNumberAsZero) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ParseWholeNumber(text), expected) << '"' << text << '"';
   }
-  FakeSettings settings;
+  FieldSettings settings = EmptyNewValue();
   settings.Edges(1, 2, 3, 4);
   const EdgeAmounts edges = ReadEdgeAmounts(settings);
   EXPECT_EQ(edges.top, 1);
@@ -323,7 +299,7 @@ TEST_F(CutAndFitFileTest, ReadsCutsAndReportsTheSourceSize) {
   EXPECT_EQ(source.height, 30);
   EXPECT_EQ(output.Width(), 33);
   EXPECT_EQ(output.Height(), 27);
-  EXPECT_EQ(settings.texts[SettingField::NewValue], "33");
+  EXPECT_EQ(settings.fields[SettingField::NewValue], "33");
 }
 
 // A colour JPEG is read at 24 bits; kept at its size it must still end as the
@@ -370,7 +346,7 @@ TEST_F(CutAndFitFileTest, ProducesNothingWithoutAPictureAndLeavesTheFieldAlone) 
     EXPECT_EQ(source.height, 0) << name;
     EXPECT_TRUE(output.IsEmpty()) << name;
   }
-  EXPECT_EQ(settings.texts[SettingField::NewValue], "");
+  EXPECT_EQ(settings.fields[SettingField::NewValue], "");
   EXPECT_EQ(notifier.messages.size(), 1U) << "only the reader's message for the .tif file";
   EXPECT_FALSE(CutAndFit(PathOf("picture.tif"), nullptr, source, settings, notifier));
 }

@@ -6,6 +6,7 @@
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 
 #include <gtest/gtest.h>
 
@@ -578,7 +579,7 @@ TEST_F(JpegParallelDecodeTest, WithoutRoomInTheReadBudgetOneDecoderReadsThePictu
         OpenedJpeg jpeg = OpenJpeg(path);
         if (!room) {
           jpeg.need.decoderBytes =
-              kReadBudgetBytes - jpeg.need.pictureBytes - std::int64_t(jpeg.scanDataOffset);
+              ReadBudgetBytes() - jpeg.need.pictureBytes - std::int64_t(jpeg.scanDataOffset);
         }
         return jpeg;
       };
@@ -596,6 +597,29 @@ TEST_F(JpegParallelDecodeTest, WithoutRoomInTheReadBudgetOneDecoderReadsThePictu
       }
       EXPECT_TRUE(rows == oneDecoder.rows);
     }
+  }
+}
+
+// The damage a staged or banded read notes is the file's, as one decoder
+// notes it: never the stand-in scan the pixel decoder is given.
+TEST_F(JpegParallelDecodeTest, DamageNotedIsTheFilesWhateverDecodesIt) {
+  const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture("4:2:0 restarts"));
+  std::vector<Damage> files = DamagedCopies(whole, {0.5});
+  files.push_back({"whole", whole});
+  for (const Damage& file : files) {
+    SCOPED_TRACE(file.label);
+    const std::string path = Write(file.bytes);
+    auto notes = [&](const Decoding& decoding) {
+      const ReadDamage damage;
+      WholeRead(path, decoding);
+      return damage.Notes();
+    };
+    const std::vector<std::string> oneDecoder = notes(Decoding{1});
+    if (file.label == "whole") {
+      EXPECT_TRUE(oneDecoder.empty());
+    }
+    for (JpegStageUse stages : kStaged) EXPECT_EQ(notes(Decoding{1, 0, stages}), oneDecoder);
+    EXPECT_EQ(notes(Decoding{3, 0, JpegStageUse::Always}), oneDecoder);
   }
 }
 
