@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the recipe tests: make_picture_tree BATCH SAMPLE WORK makes
 # WORK/made/{bmp,png,jpg}/photo-CUT.* (8 cuts of the sample in 3 formats) and
 # WORK/tree, 12 folders with spaces in their names holding those 24 sources as

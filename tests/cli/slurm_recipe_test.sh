@@ -102,16 +102,16 @@ mend "$work/plain"
 find "$work/plain" -name 'new files' -prune -o -type f -print0 |
   "$batch" --null --files-from - "${options[@]}" --keep-going
 
-# The recipe: the list in pieces of 40 names, one array task each.
+# The recipe: the list in pieces of 80 names, one array task each.
 mkdir "$work/pieces"
 cd "$work"
 find "$work/tree" -name 'new files' -prune -o -type f -print0 > photos.list
-split -t '\0' -l 40 -d -a 4 photos.list pieces/
+split -t '\0' -l 80 -d -a 4 photos.list pieces/
 count=$(find pieces -type f | wc -l)
 cat > crovanta-piece.sh <<EOF
 #!/bin/sh
 #SBATCH --job-name=crovanta
-#SBATCH --cpus-per-task=1
+#SBATCH --cpus-per-task=2
 #SBATCH --output=pieces/%a.log
 exec "$batch" --null --files-from "pieces/\$(printf %04d "\$SLURM_ARRAY_TASK_ID")" \\
   --keep-going --jobs "\$SLURM_CPUS_PER_TASK" ${options[*]}

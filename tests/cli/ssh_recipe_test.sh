@@ -186,7 +186,8 @@ status=0
 recipe "$work/shared/spread" "$work/spread.log" 2/alpha,2/beta,2/: || status=$?
 failed=$(lastTries "$work/spread.log" | awk '$7 != 0' | wc -l)
 [ "$(lastTries "$work/spread.log" | wc -l)" -eq "$pieces" ] || fail "not all $pieces pieces ran"
-[ "$failed" -ge 1 ] && [ "$status" -eq "$failed" ] || fail "parallel ended with $status for $failed failed pieces"
+[ "$failed" -ge 1 ] || fail "no piece failed for its files"
+[ "$status" -eq "$failed" ] || fail "parallel ended with $status for $failed failed pieces"
 lastTries "$work/spread.log" | awk '$7 != 0 && $7 != 1 { exit 1 }' || fail "a piece ended neither with 0 nor 1"
 for host in alpha beta :; do
   awk -v host="$host" 'NR > 1 && $2 == host' "$work/spread.log" | grep -q . || fail "no piece ran on $host"
@@ -212,6 +213,7 @@ for _ in $(seq 300); do
 done
 sleep 0.5
 kill -KILL "${hostPid[alpha]}"
+wait "${hostPid[alpha]}" 2> /dev/null || true
 status=0
 wait "$run" || status=$?
 # Each try of a lost piece failed with ssh's 255 and went to another machine;
@@ -232,9 +234,9 @@ sameAsPlain "$work/shared/lost"
 # What alpha had in flight stays, as the hidden files of one machine: no
 # other machine may take them for its own.
 leftovers=$(find "$work/shared/lost" -name '.crovanta-*.part' -printf '%f\n')
-[ "$(sed 's/^\.crovanta-\([^-]*\)-.*/\1/' <<< "$leftovers" | sort -u | grep -c .)" -le 1 ] ||
+[ "$(cut -d- -f2 <<< "$leftovers" | sort -u | grep -c .)" -le 1 ] ||
   fail "temporary files of several machines were left: $leftovers"
-echo "$lost pieces lost with alpha and redone elsewhere; $(grep -c . <<< "$leftovers") of its temporary files left"
+echo "$lost tries lost with alpha and redone elsewhere; $(grep -c . <<< "$leftovers") of its temporary files left"
 
 echo "== 3. two machines write into one folder at once"
 startHost alpha 1  # alpha again, after its loss
