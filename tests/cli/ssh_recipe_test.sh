@@ -109,12 +109,14 @@ EOF
 hostKey=$(cut -d' ' -f1,2 "$work/host_key.pub")
 printf '[198.18.33.2]:2201 %s\n[198.18.34.2]:2202 %s\n' "$hostKey" "$hostKey" > "$work/known_hosts"
 ssh=(ssh -F "$work/ssh_config")
-# parallel's ssh, noting each try of a piece: its number, status and machine.
+# parallel's ssh, noting each try of a piece: "start PIECE MACHINE" and
+# "end PIECE MACHINE STATUS".
 cat > "$work/ssh" <<EOF
 #!/bin/bash
+echo "start \$PARALLEL_SEQ \$1" >> "$work/tries"
 status=0
 ssh -F "$work/ssh_config" "\$@" || status=\$?
-echo "\${PARALLEL_SEQ:-?} \$status \$*" >> "$work/tries"
+echo "end \$PARALLEL_SEQ \$1 \$status" >> "$work/tries"
 exit \$status
 EOF
 chmod +x "$work/ssh"
@@ -212,15 +214,24 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 sleep 0.5
+echo killed >> "$work/tries"
 kill -KILL "${hostPid[alpha]}"
 wait "${hostPid[alpha]}" 2> /dev/null || true
 status=0
 wait "$run" || status=$?
-# Each try of a lost piece failed with ssh's 255 and went to another machine;
-# the job log holds a piece's last try, and parallel's status counts the
-# pieces whose last try failed: for their files, or lost on every try.
-lost=$(awk '$2 == 255 && $3 == "alpha"' "$work/tries" | wc -l)
-[ "$lost" -ge 1 ] || { cat "$work/tries"; fail "no piece was lost with alpha"; }
+# The piece alpha had under way failed with ssh's 255 and was redone on
+# another machine; the job log holds each piece's last try, and parallel's
+# status counts the pieces whose last try failed: for their files, or on
+# alpha after their tries elsewhere.
+lostPieces=$(awk '$1 == "killed" { killed = 1 }
+                  $1 == "start" && $3 == "alpha" && !killed { under_way[$2] = 1 }
+                  $1 == "end" && $3 == "alpha" && $4 == 255 && killed && under_way[$2] { print $2 }' "$work/tries")
+[ -n "$lostPieces" ] || { cat "$work/tries"; fail "alpha had no piece under way when it was lost"; }
+for piece in $lostPieces; do
+  lastTries "$work/lost.log" | awk -v piece="$piece" '$1 == piece && $2 != "alpha" && $7 <= 1 { found = 1 }
+                                                       END { exit !found }' ||
+    { cat "$work/lost.log"; fail "piece $piece, lost with alpha, was not redone elsewhere"; }
+done
 failed=$(lastTries "$work/lost.log" | awk '$7 != 0' | wc -l)
 [ "$(lastTries "$work/lost.log" | wc -l)" -eq "$pieces" ] || fail "not all $pieces pieces ran"
 [ "$status" -eq "$failed" ] || fail "parallel ended with $status for $failed failed pieces"
@@ -236,7 +247,7 @@ sameAsPlain "$work/shared/lost"
 leftovers=$(find "$work/shared/lost" -name '.crovanta-*.part' -printf '%f\n')
 [ "$(cut -d- -f2 <<< "$leftovers" | sort -u | grep -c .)" -le 1 ] ||
   fail "temporary files of several machines were left: $leftovers"
-echo "$lost tries lost with alpha and redone elsewhere; $(grep -c . <<< "$leftovers") of its temporary files left"
+echo "piece $lostPieces lost with alpha and redone elsewhere; $(grep -c . <<< "$leftovers") of its temporary files left"
 
 echo "== 3. two machines write into one folder at once"
 startHost alpha 1  # alpha again, after its loss
