@@ -149,9 +149,8 @@ startHost alpha 1
 startHost beta 2
 [ "$(timeout 10 "${ssh[@]}" alpha hostname)" = alpha ] || fail "ssh alpha reached another machine"
 
-# The picture tree: 24 different sources (8 cuts of the sample in 3 formats)
-# spread over 12 folders as 288 files with spaces in their names, and in one
-# folder a damaged file and a file of another kind, so that pieces fail too.
+# The picture tree, in one folder a damaged file and a file of another kind,
+# so that pieces fail too; the plain run has the damaged file mended.
 make_picture_tree "$batch" "$sample" "$work"
 echo notes > "$work/tree/folder 7/notes.txt"
 cp -r "$work/tree" "$work/plain"
@@ -168,7 +167,7 @@ find "$work/plain" -name 'new files' -prune -o -type f -print0 |
 recipe() {  # TREE JOBLOG SSHLOGINS [parallel options...]
   local tree=$1 joblog=$2 logins=$3
   shift 3
-  find "$tree" -name 'new files' -prune -o -type f -print0 > "$tree.list"
+  [ -e "$tree.list" ] || find "$tree" -name 'new files' -prune -o -type f -print0 > "$tree.list"
   parallel --pipe --recend '\0' -N 10 --joblog "$joblog" --retries 3 --sshlogin "$logins" \
     --ssh "$work/ssh" "$@" \
     "$batch" --null --files-from - "${options[@]}" < "$tree.list" 2> "$joblog.err"
@@ -183,7 +182,7 @@ pieces=$(( ($(tr -cd '\0' < <(find "$work/tree" -type f -print0) | wc -c) + 9) /
 
 echo "== 1. the recipe over alpha, beta and this machine"
 cp -r "$work/tree" "$work/shared/spread"
-mended() { cp "$work/made/bmp/photo-4.bmp" "$1/folder 7/damaged.bmp"; }
+mend() { cp "$work/made/bmp/photo-4.bmp" "$1/folder 7/damaged.bmp"; }
 status=0
 recipe "$work/shared/spread" "$work/spread.log" 2/alpha,2/beta,2/: || status=$?
 failed=$(lastTries "$work/spread.log" | awk '$7 != 0' | wc -l)
@@ -194,10 +193,12 @@ lastTries "$work/spread.log" | awk '$7 != 0 && $7 != 1 { exit 1 }' || fail "a pi
 for host in alpha beta :; do
   awk -v host="$host" 'NR > 1 && $2 == host' "$work/spread.log" | grep -q . || fail "no piece ran on $host"
 done
-mended "$work/shared/spread"
+mend "$work/shared/spread"
+tries=$(wc -l < "$work/spread.log")
 status=0
 recipe "$work/shared/spread" "$work/spread.log" 2/alpha,2/beta,2/: --resume-failed || status=$?
 [ "$status" -eq 1 ] || fail "--resume-failed ended with $status; only the piece of notes.txt should fail"
+[ "$(wc -l < "$work/spread.log")" -eq "$((tries + failed))" ] || fail "--resume-failed ran other pieces than the failed"
 sameAsPlain "$work/shared/spread"
 [ -z "$(find "$work/shared/spread" -name '.crovanta-*')" ] || fail "temporary files were left"
 echo "$pieces pieces over 3 machines, $failed failing for their files, then redone once mended"
@@ -237,7 +238,7 @@ failed=$(lastTries "$work/lost.log" | awk '$7 != 0' | wc -l)
 [ "$status" -eq "$failed" ] || fail "parallel ended with $status for $failed failed pieces"
 lastTries "$work/lost.log" | awk '$7 != 0 && $7 != 1 && !($7 == 255 && $2 == "alpha") { exit 1 }' ||
   { cat "$work/lost.log"; fail "a piece failed on a machine that was not lost"; }
-mended "$work/shared/lost"
+mend "$work/shared/lost"
 status=0
 recipe "$work/shared/lost" "$work/lost.log" 1/beta,1/: --resume-failed || status=$?
 [ "$status" -eq 1 ] || fail "--resume-failed ended with $status; only the piece of notes.txt should fail"
