@@ -48,12 +48,10 @@ WorkBitmap SourcePhoto(std::size_t index) {
   return picture;
 }
 
-// Scales the photo to about the given number of pixels and adds grain.
-WorkBitmap CameraSized(const WorkBitmap& photo, double megapixels, unsigned seed) {
-  const double aspect = double(photo.Width()) / photo.Height();
-  const int width = int(std::lround(std::sqrt(megapixels * 1e6 * aspect)));
+// Scales the photo to the given size and adds grain.
+WorkBitmap Grained(const WorkBitmap& photo, int width, int height, unsigned seed) {
   WorkBitmap large;
-  large.Reset(width, int(std::lround(width / aspect)), PixelFormat::Bgr24, InitialPixels::Undefined);
+  large.Reset(width, height, PixelFormat::Bgr24, InitialPixels::Undefined);
   ResampleBilinear(photo.View(), large);
   std::mt19937 random(seed);
   std::normal_distribution<float> grain(0.0f, 5.0f);
@@ -64,6 +62,13 @@ WorkBitmap CameraSized(const WorkBitmap& photo, double megapixels, unsigned seed
     }
   }
   return large;
+}
+
+// Scales the photo to about the given number of pixels and adds grain.
+WorkBitmap CameraSized(const WorkBitmap& photo, double megapixels, unsigned seed) {
+  const double aspect = double(photo.Width()) / photo.Height();
+  const int width = int(std::lround(std::sqrt(megapixels * 1e6 * aspect)));
+  return Grained(photo, width, int(std::lround(width / aspect)), seed);
 }
 
 // Written the way most programs write PNG files: libpng's default settings.
@@ -113,6 +118,16 @@ std::string PrepareLargeJpeg(const std::string& folder, double megapixels) {
   if (!std::filesystem::exists(path)) {
     std::cerr << "making " << path << "\n";
     SaveJpegFile(CameraSized(SourcePhoto(0), megapixels, 7), path);
+  }
+  return path;
+}
+
+std::string PrepareJpegOfSize(const std::string& folder, int width, int height) {
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/shape-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg";
+  if (!std::filesystem::exists(path)) {
+    std::cerr << "making " << path << "\n";
+    SaveJpegFile(Grained(SourcePhoto(1), width, height, 11), path);
   }
   return path;
 }

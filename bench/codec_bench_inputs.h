@@ -16,5 +16,7 @@ struct BenchInputs {
 BenchInputs PrepareBenchInputs(const std::string& folder);
 // A JPEG of about the given size in folder, made unless it is there already.
 std::string PrepareLargeJpeg(const std::string& folder, double megapixels);
+// A JPEG of the photo squeezed to width x height in folder, made unless it is there already.
+std::string PrepareJpegOfSize(const std::string& folder, int width, int height);
 
 }  // namespace crovanta::bench

@@ -13,9 +13,13 @@
 // it), so the processor time of each side is shown as well: what the work
 // costs, whatever the machine does besides. Peak memory is crovanta-batch's own.
 //
+// Pictures of other shapes (thin, narrow, small) are read whole in-process,
+// in two stages and by one decoder, beside the way the reader chooses itself:
+// stages must be chosen only where they pay.
+//
 //   stream_bench [input folder] [rounds] [one]
-//   (default: codec-inputs beside the program, 5; "one": the one picture and
-//   the peak memory only)
+//   (default: codec-inputs beside the program, 5; "one": the one picture, the
+//   shapes and the peak memory only)
 #include <png.h>
 #include <stdlib.h>
 #include <time.h>
@@ -148,6 +152,42 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }
 
+// Whole reads of one picture in-process, in the way use says.
+Series WholeReads(const std::string& name, const std::string& jpeg, JpegStageUse use, int rounds) {
+  const JpegStageUse saved = JpegStaging();
+  SetJpegStaging(use);
+  Series series(name);
+  for (int round = 0; round < rounds; ++round) {
+    series.Add(Measure([&] {
+                 WorkBitmap picture;
+                 ReadJpegFile(jpeg, picture);
+               }),
+               1);
+  }
+  SetJpegStaging(saved);
+  return series;
+}
+
+void OtherShapes(const std::string& inputFolder, int rounds) {
+  struct Shape {
+    int width;
+    int height;
+  };
+  std::cout << "\nwhole reads of other shapes, in-process: seconds per picture (best, median)\n";
+  std::cout << std::fixed << std::setprecision(3);
+  for (const Shape shape : {Shape{65500, 24}, Shape{24, 65500}, Shape{2048, 512}, Shape{512, 2048},
+                            Shape{1200, 1200}}) {
+    const std::string jpeg = PrepareJpegOfSize(inputFolder, shape.width, shape.height);
+    std::cout << "  " << shape.width << " x " << shape.height << '\n';
+    for (const Series& series : {WholeReads("in stages", jpeg, JpegStageUse::Always, rounds),
+                                 WholeReads("by one decoder", jpeg, JpegStageUse::Never, rounds),
+                                 WholeReads("as the reader chooses", jpeg, JpegStageUse::WhenIdle, rounds)}) {
+      std::cout << "    " << std::left << std::setw(24) << series.name << std::right << std::setw(8)
+                << Best(series.seconds) << std::setw(8) << Median(series.seconds) << '\n';
+    }
+  }
+}
+
 void PeakMemory(const std::string& label, const std::string& jpeg, const std::string& outFolder) {
   std::vector<std::string> arguments = kCutAndWidth;
   arguments.insert(arguments.end(), {"--jobs=1", "--out-dir=" + outFolder, jpeg});
@@ -181,6 +221,7 @@ int main(int argc, char** argv) {
                               crovanta::SavePngFile, outFolder + "/floor.png", outFolder, rounds);
   }
   OnePicture(inputs.jpegs.front(), outFolder, rounds + 2);
+  OtherShapes(inputFolder, rounds + 2);
   std::cout << "\npeak memory of crovanta-batch --jobs 1, cut and scaled to 1920 wide\n";
   PeakMemory("one 24 MP JPEG", inputs.jpegs.front(), outFolder);
   PeakMemory("one 100 MP JPEG", large, outFolder);

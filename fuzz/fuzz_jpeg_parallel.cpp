@@ -1,6 +1,8 @@
 // The JPEG reader on arbitrary bytes, by one decoder, in several bands and in
-// two stages: all must give the same picture to the byte, or fail with the
-// same message.
+// two stages (on two threads and on one, with bands beside them): all must
+// give the same picture to the byte, or fail with the same message; and no
+// file may make the library ask for its coefficients otherwise than the
+// stages expect, which would turn staging off for the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome oneDecoder = Read(path, 1, JpegStageUse::Never);
   if (!(oneDecoder == Read(path, 3, JpegStageUse::Never))) std::abort();
   if (!(oneDecoder == Read(path, 1, JpegStageUse::Always))) std::abort();
+  if (!(oneDecoder == Read(path, 1, JpegStageUse::AlwaysOnOneThread))) std::abort();
+  if (!(oneDecoder == Read(path, 3, JpegStageUse::Always))) std::abort();
+  if (crovanta::JpegStagingHealthNow() == crovanta::JpegStagingHealth::TurnedOff) std::abort();
   return 0;
 }

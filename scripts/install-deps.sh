@@ -13,6 +13,7 @@ packages=(
   clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
   parallel bash-completion
+  openssh-server openssh-client iproute2 slurm-wlm munge bindfs
   msitools wixl xdotool x11-utils
 )
 

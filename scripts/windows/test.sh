@@ -19,7 +19,7 @@ cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCROVANTA_BUILD_BENCH=OFF \
   -DCROVANTA_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;run" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh;test" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 cmake --build "$build" -j "$cross_jobs"
 
@@ -30,9 +30,16 @@ cmake --build "$build" -j "$cross_jobs"
 # with a virtual display.
 export WINEPATH
 WINEPATH=$(qt_program_dll_folders "$qt")
+# A test that Wine failed to start is run once more (wine.sh test); the
+# ones that then passed are named here, since ctest shows only failures.
 console_tests='^ConsoleOutputTest\.'
+name_tests_run_twice() {
+  grep -h "running it once more" "$build/Testing/Temporary/LastTest.log" >&2 || true
+}
 "$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure -E "$console_tests"
+name_tests_run_twice
 "$here/wine.sh" desktop-session ctest --test-dir "$build" --output-on-failure -R "$console_tests"
+name_tests_run_twice
 echo "Windows build and its tests under Wine: OK"
 
 # The same batch on both systems gives the same files; the Linux build is the

@@ -7,11 +7,14 @@
 #                                Wine server down and removes the prefix.
 #   wine.sh run PROGRAM ARGS...  runs one program in the session's prefix, or in
 #                                a fresh one of its own outside a session.
+#   wine.sh test PROGRAM ARGS... runs one test program as `run` does; one that
+#                                fails without a word of output is run once
+#                                more, saying so (see run_test).
 #   wine.sh desktop-session COMMAND...
 #                                a session whose programs show their windows on
 #                                a virtual X display of its own (Xvfb).
 #
-# The ctest emulator of the Windows build is `wine.sh run`.
+# The ctest emulator of the Windows build is `wine.sh test`.
 set -euo pipefail
 
 # Debian's wine64 package puts its loader and server under /usr/lib/wine; the
@@ -83,16 +86,42 @@ run() {
   "$wine_loader" "$@"
 }
 
+# A test program always says something: GoogleTest prints the filter or the
+# tests it runs before any test can fail. One that fails without a word never
+# reached its main: Wine could not start it. With Wine's own messages turned
+# off that leaves no trace, and it happens to the first programs of a fresh
+# prefix, started side by side while the prefix's own processes (services,
+# the desktop's explorer) are still coming up. Such a program is run once
+# more, with Wine's error messages on so that a second failure says why; a
+# test that fails with output of its own fails as it is.
+run_test() {
+  local out err status=0
+  out=$(mktemp "${TMPDIR:-/tmp}/crovanta-wine-test.XXXXXX")
+  err=$(mktemp "${TMPDIR:-/tmp}/crovanta-wine-test.XXXXXX")
+  run "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+    echo "wine.sh: $* ended with status $status before printing anything (Wine did not start it); running it once more" >&2
+    status=0
+    WINEDEBUG=-all,err+all run "$@" >"$out" 2>"$err" || status=$?
+  fi
+  # Standard output stays apart: test discovery reads the list of tests from it.
+  cat "$out"
+  cat "$err" >&2
+  rm -f "$out" "$err"
+  return "$status"
+}
+
 command=${1:-}
 shift || true
 case "$command" in
   session) session "$@" ;;
   run) run "$@" ;;
+  test) run_test "$@" ;;
   desktop-session)
     CROVANTA_WINE_DESKTOP=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" session "$@"
     ;;
   *)
-    echo "usage: wine.sh session|desktop-session COMMAND... | wine.sh run PROGRAM ARGS..." >&2
+    echo "usage: wine.sh session|desktop-session COMMAND... | wine.sh run|test PROGRAM ARGS..." >&2
     exit 2
     ;;
 esac

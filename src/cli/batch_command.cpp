@@ -83,6 +83,11 @@ class ConsoleReporter : public EntryReporter {
       progressShown_ = true;
     }
     for (const std::string& message : outcome.messages) Line(entry, message);
+    for (const std::string& note : outcome.prepared.damage) Line(entry, note);
+    if (!outcome.prepared.damage.empty() && !outcome.error &&
+        outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
+      ++writtenWithDamage_;
+    }
     if (outcome.prepared.outcome == PreparedEntry::Outcome::Skipped) {
       Line(entry, "not an existing file; skipped");
     }
@@ -105,10 +110,14 @@ class ConsoleReporter : public EntryReporter {
     progressShown_ = false;
   }
 
+  // Results written from pictures decoded past damaged data.
+  std::size_t WrittenWithDamage() const { return writtenWithDamage_; }
+
  private:
   std::ostream& err_;
   bool showProgress_;
   bool progressShown_ = false;
+  std::size_t writtenWithDamage_ = 0;
 };
 
 // Help and version text that cannot be written (a full disk, a closed pipe)
@@ -128,10 +137,12 @@ unsigned JobsFor(const CommandLine& commandLine) {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void PrintSummary(std::ostream& err, const RunTotals& totals, double seconds) {
+void PrintSummary(std::ostream& err, const RunTotals& totals, std::size_t writtenWithDamage,
+                  double seconds) {
   err << kProgram << ": " << totals.written << " written, " << totals.failed << " failed, "
-      << totals.skipped << " skipped in " << std::fixed << std::setprecision(2) << seconds
-      << " s\n" << std::flush;
+      << totals.skipped << " skipped in " << std::fixed << std::setprecision(2) << seconds << " s";
+  if (writtenWithDamage > 0) err << "; decoded with damage: " << writtenWithDamage;
+  err << '\n' << std::flush;
 }
 
 int RunFiles(const CommandLine& commandLine, bool foldersRead, std::ostream& err,
@@ -143,7 +154,7 @@ int RunFiles(const CommandLine& commandLine, bool foldersRead, std::ostream& err
                                     {commandLine.batch, JobsFor(commandLine), commandLine.keepGoing});
   reporter.ClearProgress();
   if (errKind != ErrorStream::File || commandLine.verbose) {
-    PrintSummary(err, totals,
+    PrintSummary(err, totals, reporter.WrittenWithDamage(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const bool allWritten =

@@ -160,10 +160,7 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
                         bool keepPixels, StorageRoom room) {
   CheckRasterSize(width, height);
   const std::ptrdiff_t stride = PaddedRowBytes(width, format);
-  const PixelFormat roomFormat =
-      room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;
-  const std::size_t storageBytes =
-      std::size_t(std::max(stride, PaddedRowBytes(width, roomFormat))) * std::size_t(height);
+  const std::size_t storageBytes = StorageBytesFor(width, height, format, room);
   PixelBuffer data;
   if (width > 0 && height > 0) {
     data = AllocatePixels(storageBytes);
@@ -189,6 +186,15 @@ void WorkBitmap::Resize(int width, int height, PixelFormat format, InitialPixels
   stride_ = stride;
   storageBytes_ = data ? storageBytes : 0;
   data_ = std::move(data);
+}
+
+std::size_t WorkBitmap::StorageBytesFor(int width, int height, PixelFormat format,
+                                        StorageRoom room) {
+  if (width <= 0 || height <= 0) return 0;
+  const PixelFormat roomFormat =
+      room == StorageRoom::ForDeviceFormat ? PixelFormat::Device32 : format;
+  return std::size_t(std::max(PaddedRowBytes(width, format), PaddedRowBytes(width, roomFormat))) *
+         std::size_t(height);
 }
 
 void WorkBitmap::PixelBufferFree::operator()(std::uint8_t* pixels) const {

@@ -87,6 +87,9 @@ class WorkBitmap {
   // that has room (HasRoomFor); every other change makes a new raster.
   void SetFormat(PixelFormat format);
   bool HasRoomFor(PixelFormat format) const;
+  // The bytes of pixel storage the raster holds, and what Reset gives a raster of that size.
+  std::size_t StorageBytes() const { return storageBytes_; }
+  static std::size_t StorageBytesFor(int width, int height, PixelFormat format, StorageRoom room);
   // Keeps only the inner rectangle at (left, top) of the given size, which the
   // caller keeps inside, by moving its rows within the present storage.
   void CutInPlace(int left, int top, int width, int height);

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "common/temp_folder.h"
 #include "imaging/formats/bmp_file.h"
@@ -130,6 +137,54 @@ TEST(ErrorStreamKind, ProgressOnlyWhereTheTerminalCanEraseIt) {
   EXPECT_EQ(ErrorStreamKind(true, "dumb"), ErrorStream::TerminalWithoutErase);
   EXPECT_EQ(ErrorStreamKind(true, ""), ErrorStream::TerminalWithoutErase);
   EXPECT_EQ(ErrorStreamKind(true, nullptr), ErrorStream::TerminalWithoutErase);
+}
+
+// A JPEG whose data stops short is written as far as it decodes, grey below,
+// and the user is told: a line for the file and a count in the summary. One
+// cut off without even its end marker stays an error.
+TEST_F(BatchCommandTest, AJpegWhoseDataEndsEarlyIsWrittenWithAWarningAndCounted) {
+  WorkBitmap picture;
+  ReadBmpFile(Photo("photo.bmp"), picture);
+  SaveJpegFile(picture, folder / "whole.jpg");
+  std::ifstream file(folder / "whole.jpg", std::ios::binary);
+  const std::vector<std::uint8_t> whole{std::istreambuf_iterator<char>(file), {}};
+  const std::vector<std::uint8_t> endMarker = {0xFF, 0xD9};
+  // A camera file cut off halfway and closed; the same file's header alone.
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  cut.insert(cut.end(), endMarker.begin(), endMarker.end());
+  std::size_t scan = 2;
+  while (!(whole[scan] == 0xFF && whole[scan + 1] == 0xDA)) ++scan;
+  const std::size_t scanData = scan + 2 + std::size_t(whole[scan + 2] << 8 | whole[scan + 3]);
+  std::vector<std::uint8_t> headerOnly(whole.begin(), whole.begin() + long(scanData));
+  headerOnly.insert(headerOnly.end(), endMarker.begin(), endMarker.end());
+  testing::WriteBytes(folder / "cut.jpg", cut);
+  testing::WriteBytes(folder / "header-only.jpg", headerOnly);
+  testing::WriteBytes(folder / "unclosed.jpg", {whole.begin(), whole.begin() + long(whole.size() / 2)});
+  const std::string endsEarly =
+      ": decoded with damage: its data ends early, the rest of the picture is grey (JPEG warning #" +
+      std::to_string(JWRN_HIT_MARKER) + ")\n";
+
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    EXPECT_EQ(Run({"-v", "--jobs", jobs, folder / "whole.jpg", folder / "cut.jpg",
+                   folder / "header-only.jpg"}),
+              0);
+    const std::string text = err.str();
+    EXPECT_EQ(text.find(folder / "whole.jpg"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(folder / "cut.jpg" + endsEarly + folder / "header-only.jpg" + endsEarly +
+                             "crovanta-batch: 3 written, 0 failed, 0 skipped in ", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(" s; decoded with damage: 2\n"), std::string::npos) << text;
+    for (const char* name : {"cut.jpg", "header-only.jpg"}) {
+      WorkBitmap result;
+      ReadJpegFile(folder / (std::string("new files/") + name), result);
+      EXPECT_EQ(result.Width(), 800);
+      EXPECT_EQ(result.Height(), 600);
+    }
+  }
+  EXPECT_EQ(Run({folder / "unclosed.jpg"}), 1);
+  EXPECT_EQ(err.str(), folder / "unclosed.jpg" + ": JPEG error #" + std::to_string(JWRN_JPEG_EOF) + "\n");
 }
 
 // Several files at once must look exactly like one file after another: the

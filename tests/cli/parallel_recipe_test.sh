@@ -5,6 +5,8 @@
 # byte, that of one plain run over the same list.
 #   parallel_recipe_test.sh CROVANTA_BATCH SAMPLE_BMP
 set -euo pipefail
+# shellcheck source=picture_tree.sh
+source "$(dirname "$0")/picture_tree.sh"
 batch=$1
 sample=$2
 work=$(mktemp -d)
@@ -14,20 +16,7 @@ options=(--top 3 --left 5 --width 150 --keep-going)
 # 24 different sources (8 cuts of the sample in 3 formats), spread over 12
 # folders as 288 files with spaces in their names, and in one folder a damaged
 # file and a file of another kind, so pieces fail as well.
-mkdir -p "$work/made" "$work/tree"
-for cut in 0 4 8 12 16 20 24 28; do
-  cp "$sample" "$work/made/photo-$cut.bmp"
-  for format in bmp png jpg; do
-    "$batch" --bottom "$cut" --right "$((2 * cut))" --format "$format" --out-dir "$work/made/$format" \
-      "$work/made/photo-$cut.bmp"
-  done
-done
-for folder in $(seq 1 12); do
-  mkdir "$work/tree/folder $folder"
-  for made in "$work"/made/{bmp,png,jpg}/*; do
-    cp "$made" "$work/tree/folder $folder/picture $(basename "$made")"
-  done
-done
+make_picture_tree "$batch" "$sample" "$work"
 printf 'BM\001' > "$work/tree/folder 7/damaged.bmp"
 echo notes > "$work/tree/folder 7/notes.txt"
 cp -r "$work/tree" "$work/plain"

@@ -91,6 +91,38 @@ Bytes BaselineJpegWithoutData(int width, int height) {
   return out;
 }
 
+Bytes RunLengthBmpOfOneColour(int width, int height) {
+  Bytes data;
+  for (int y = 0; y < height; ++y) {
+    for (int left = width; left > 0; left -= 255) Append(data, {std::min(left, 255), 1});
+    Append(data, {0, 0});  // end of the row
+  }
+  Append(data, {0, 1});  // end of the picture
+  const std::uint32_t offset = 14 + 40 + 2 * 4;
+  Bytes out = {'B', 'M'};
+  auto putU32 = [&out](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  auto putU16 = [&out](int value) { Append(out, {value & 0xFF, value >> 8}); };
+  putU32(offset + std::uint32_t(data.size()));
+  putU32(0);
+  putU32(offset);
+  putU32(40);
+  putU32(std::uint32_t(width));
+  putU32(std::uint32_t(height));
+  putU16(1);
+  putU16(8);
+  putU32(1);  // 8-bit run-length
+  putU32(std::uint32_t(data.size()));
+  putU32(0);
+  putU32(0);
+  putU32(2);  // colours used
+  putU32(0);
+  Append(out, {0, 0, 0, 0, 255, 255, 255, 0});
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes GifFrameWithoutData(int width, int height) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
   auto putU16 = [&out](int value) { Append(out, {value & 0xFF, value >> 8}); };

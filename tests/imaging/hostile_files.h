@@ -17,6 +17,10 @@ std::vector<std::uint8_t> ProgressiveJpegScanFlood(int width, int height, int sc
 // every block of the picture itself.
 std::vector<std::uint8_t> BaselineJpegWithoutData(int width, int height);
 
+// A BMP of 8-bit run-length data whose runs fill the picture with one colour:
+// a few bytes a row claim a raster of 4 bytes a pixel.
+std::vector<std::uint8_t> RunLengthBmpOfOneColour(int width, int height);
+
 // A GIF whose one frame covers the whole screen, with no image data after it.
 std::vector<std::uint8_t> GifFrameWithoutData(int width, int height);
 

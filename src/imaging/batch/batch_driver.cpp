@@ -1,7 +1,6 @@
 #include "imaging/batch/batch_driver.h"
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -29,53 +28,38 @@ class CollectingNotifier final : public Notifier {
   std::vector<std::string>& messages_;
 };
 
-constexpr std::array kFields{SettingField::Top, SettingField::Bottom, SettingField::Left,
-                             SettingField::Right, SettingField::NewValue};
-
-// The settings as the calling thread read them, for a worker that must not
-// touch the settings' owner (the window's controls). A fill-in stays in the
-// copy and is handed to the calling thread with the entry's outcome.
-class SettingsCopy final : public SettingsSource {
- public:
-  explicit SettingsCopy(const SettingsSource& source) : choice_(source.Choice()) {
-    for (SettingField field : kFields) texts_[std::size_t(field)] = source.FieldText(field);
-  }
-  std::string FieldText(SettingField field) const override { return texts_[std::size_t(field)]; }
-  ResizeChoice Choice() const override { return choice_; }
-  void SetNewValueText(const std::string& text) override {
-    texts_[std::size_t(SettingField::NewValue)] = text;
-    filledIn = text;
-  }
-
-  // An entry may fill in "New value" for the entries after it.
-  bool MayFillIn() const {
-    return choice_ != ResizeChoice::None && FieldText(SettingField::NewValue).empty();
-  }
-
-  std::optional<std::string> filledIn;
-
- private:
-  std::array<std::string, kFields.size()> texts_;
-  ResizeChoice choice_;
-};
-
 // A finished result that waits for its turn under a temporary name (where the
 // system has no nameless files).
 bool HoldsNamedFile(const EntryOutcome& outcome) {
   return outcome.prepared.result && outcome.prepared.result->HasTemporaryName();
 }
 
-EntryOutcome PrepareOutcome(const std::string& entry, SettingsCopy settings,
-                            const BatchOptions& options) {
+// An entry as the driver takes it: decided once, with the settings as they
+// stood then, and the identity of its output folder for comparing folders.
+struct Job {
+  std::size_t index = 0;
+  EntryPlan plan;
+  CutSettings settings;
+  std::filesystem::path outputFolder;
+};
+
+// What a job came to, with the folder it writes into.
+struct Finished {
   EntryOutcome outcome;
+  std::filesystem::path outputFolder;
+};
+
+Finished DoJob(const std::string& entry, Job job, const BatchOptions& options) {
+  Finished finished{{}, std::move(job.outputFolder)};
+  EntryOutcome& outcome = finished.outcome;
   CollectingNotifier notifier(outcome.messages);
   try {
-    outcome.prepared = PrepareEntry(entry, settings, notifier, options);
+    outcome.prepared = PrepareEntry(entry, job.plan, job.settings, notifier, options);
   } catch (...) {
     outcome.error = std::current_exception();
   }
-  outcome.newValue = settings.filledIn;
-  return outcome;
+  outcome.newValue = job.settings.FilledIn();
+  return finished;
 }
 
 class Driver {
@@ -93,9 +77,9 @@ class Driver {
   RunTotals Run() {
     StartWorkers();
     for (std::size_t index = 0; index < entries_.size() && !totals_.stopped; ++index) {
-      EntryOutcome outcome = workers_.empty() ? PrepareHere(index) : AwaitOutcome(index);
-      const bool waitedUnderAName = !workers_.empty() && HoldsNamedFile(outcome);
-      Conclude(index, outcome, waitedUnderAName);
+      Finished finished = workers_.empty() ? DoHere(index) : AwaitFinished(index);
+      const bool waitedUnderAName = !workers_.empty() && HoldsNamedFile(finished.outcome);
+      Conclude(index, finished, waitedUnderAName);
     }
     StopWorkers();
     return totals_;
@@ -103,12 +87,15 @@ class Driver {
 
  private:
   // One worker per entry at most; a thread the system refuses leaves the run
-  // to those it has, or to the calling thread alone.
+  // to those it has, or to the calling thread alone. The workers count on the
+  // number of workers from their first look, so it is set before any starts.
   void StartWorkers() {
     const std::size_t wanted = std::min<std::size_t>(options_.workers, entries_.size());
     // Both cores on one picture only when the files do not already share them.
     if (wanted > 1) options_.batch.streaming.overlapDecoding = false;
     if (wanted <= 1) return;
+    workerCount_ = wanted;
+    workers_.reserve(wanted);
     // Each worker's processor counts as busy from before its thread starts,
     // so that the first file taken does not find the processor of a worker
     // still starting idle and decode on it too.
@@ -117,19 +104,20 @@ class Driver {
       try {
         workers_.emplace_back([this, busy = std::move(busy)] { Work(); });
       } catch (const std::system_error&) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        workerCount_ = workers_.size();
         break;
       }
     }
   }
 
-  EntryOutcome PrepareHere(std::size_t index) {
+  Finished DoHere(std::size_t index) {
     const BusyProcessor busy;  // a picture may decode on the processors left
-    NoteTaken(index);
-    return PrepareOutcome(entries_[index], current_, options_.batch);
+    return DoJob(entries_[index], Take(index), options_.batch);
   }
 
   // How far the workers may run ahead of the file whose turn it is.
-  std::size_t Window() const { return 2 * workers_.size(); }
+  std::size_t Window() const { return 2 * workerCount_; }
 
   // An entry starts ahead of its turn only when nothing before it can change
   // what it reads: no earlier result lands in its folder, and no earlier entry
@@ -139,7 +127,7 @@ class Driver {
   bool MayTake(std::size_t index) {
     if (index >= concluded_ + Window()) return false;
     if (concluded_ >= index) return true;
-    if (namedWaiting_ + busy_ >= workers_.size()) return false;
+    if (namedWaiting_ + busy_ >= workerCount_) return false;
     return !current_.MayFillIn() && !ReadsAnEarlierResult(index);
   }
 
@@ -153,10 +141,13 @@ class Driver {
     return readsEarlier_;
   }
 
-  void NoteTaken(std::size_t index) {
-    if (OutputName(entries_[index], options_.batch)) {
-      resultFolders_.insert(FolderIdentity(OutputFolder(entries_[index], options_.batch)));
-    }
+  // The entry decided for its work, under the settings of the moment; the
+  // folder it writes into is noted for the entries after it.
+  Job Take(std::size_t index) {
+    Job job{index, PlanEntry(entries_[index], options_.batch), current_, {}};
+    job.outputFolder = FolderIdentity(job.plan.outputFolder);
+    if (job.plan.outputName) resultFolders_.insert(job.outputFolder);
+    return job;
   }
 
   // A worker keeps its processor busy until no entry is left for it, so that
@@ -167,30 +158,30 @@ class Driver {
       changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });
       if (stopping_ || next_ >= entries_.size()) return;
       const std::size_t index = next_++;
-      NoteTaken(index);
-      SettingsCopy settings = current_;
+      Job job = Take(index);
       ++busy_;
       lock.unlock();
-      auto outcome = std::make_unique<EntryOutcome>(
-          PrepareOutcome(entries_[index], std::move(settings), options_.batch));
+      auto finished =
+          std::make_unique<Finished>(DoJob(entries_[index], std::move(job), options_.batch));
       lock.lock();
       --busy_;
-      namedWaiting_ += HoldsNamedFile(*outcome) ? 1 : 0;
-      ready_[index] = std::move(outcome);
+      namedWaiting_ += HoldsNamedFile(finished->outcome) ? 1 : 0;
+      ready_[index] = std::move(finished);
       changed_.notify_all();
     }
   }
 
-  EntryOutcome AwaitOutcome(std::size_t index) {
+  Finished AwaitFinished(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return ready_.count(index) != 0; });
     const auto found = ready_.find(index);
-    EntryOutcome outcome = std::move(*found->second);
+    Finished finished = std::move(*found->second);
     ready_.erase(found);
-    return outcome;
+    return finished;
   }
 
-  void Conclude(std::size_t index, EntryOutcome& outcome, bool waitedUnderAName) {
+  void Conclude(std::size_t index, Finished& finished, bool waitedUnderAName) {
+    EntryOutcome& outcome = finished.outcome;
     if (!outcome.error && outcome.prepared.outcome == PreparedEntry::Outcome::Ready) {
       try {
         outcome.prepared.result->MoveIntoPlace();
@@ -200,11 +191,11 @@ class Driver {
       }
     }
     if (outcome.newValue) settings_.SetNewValueText(*outcome.newValue);
-    concludedFolders_.insert(FolderIdentity(OutputFolder(entries_[index], options_.batch)));
+    concludedFolders_.insert(finished.outputFolder);
     Count(outcome);
     reporter_.Report(index, entries_.size(), entries_[index], outcome);
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (outcome.newValue) current_ = SettingsCopy(settings_);
+    if (outcome.newValue) current_ = CutSettings(settings_);
     if (waitedUnderAName) --namedWaiting_;
     concluded_ = index + 1;
     totals_.stopped = outcome.error && !options_.keepGoing && index + 1 < entries_.size();
@@ -242,9 +233,10 @@ class Driver {
     workers_.clear();
     while (!ready_.empty()) {
       const auto later = std::prev(ready_.end());
-      const std::string folder = later->second->prepared.createdFolder;
+      const std::string folder = later->second->outcome.prepared.createdFolder;
+      const bool concluded = concludedFolders_.count(later->second->outputFolder) != 0;
       ready_.erase(later);
-      if (folder.empty() || concludedFolders_.count(FolderIdentity(folder)) != 0) continue;
+      if (folder.empty() || concluded) continue;
       std::error_code ignored;
       std::filesystem::remove(PathFromUtf8(folder), ignored);
     }
@@ -255,15 +247,16 @@ class Driver {
   EntryReporter& reporter_;
   RunOptions options_;
   RunTotals totals_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;                  // calling thread only
   std::set<std::filesystem::path> concludedFolders_;  // calling thread only
   ResultsInPlace resultsInPlace_;                      // calling thread only
 
   std::mutex mutex_;  // guards what follows
   std::condition_variable changed_;
-  SettingsCopy current_;
-  std::map<std::size_t, std::unique_ptr<EntryOutcome>> ready_;  // finished ahead of their turn
-  std::set<std::filesystem::path> resultFolders_;                // of the entries taken so far
+  std::size_t workerCount_ = 0;  // the workers started
+  CutSettings current_;          // read on the calling thread, at the start and after a fill-in
+  std::map<std::size_t, std::unique_ptr<Finished>> ready_;  // finished ahead of their turn
+  std::set<std::filesystem::path> resultFolders_;           // of the entries taken so far
   std::size_t next_ = 0;
   std::size_t concluded_ = 0;
   std::size_t busy_ = 0;          // workers preparing an entry

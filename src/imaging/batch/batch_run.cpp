@@ -10,6 +10,7 @@
 #include "imaging/formats/exif_orientation.h"
 #include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/image_error.h"
 #include "imaging/files/paths.h"
@@ -68,8 +69,7 @@ bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrienta
 
 // The output folder is made first, before the entry itself is looked at; a
 // failure shows when the result is written.
-std::string MakeOutputFolder(const std::string& entry, const BatchOptions& options) {
-  const std::string folder = OutputFolder(entry, options);
+std::string MakeOutputFolder(const std::string& folder) {
   if (IsExistingDirectory(folder) || !CreateOneDirectory(folder)) return "";
   return folder;
 }
@@ -121,13 +121,14 @@ namespace {
 // The plan as the entry's name alone decides it, without asking the file system.
 EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
+  plan.outputFolder = OutputFolder(entry, options);
   const std::string kind = FileKind(entry);
   const FileKindEntry* table = FileKindFor(kind);
   plan.kind = table;
   if (!table) return plan;
   plan.format = options.format.value_or(table->resultFormat);
   std::string_view fileName = entry.substr(FileNameStart(entry));
-  std::string name = OutputFolder(entry, options);
+  std::string name = plan.outputFolder;
   if (KeepsItsName(table->resultFormat, *plan.format)) {
     name += fileName;
   } else {
@@ -141,12 +142,9 @@ EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
 }  // namespace
 
 EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options) {
-  EntryPlan plan = PlanByName(entry, options);
-  if (plan.outputName) plan.replacesItsSource = IsSameFile(*plan.outputName, std::string(entry));
-  return plan;
+  return PlanByName(entry, options);
 }
 
-// Asked by the driver of every entry it takes: the name alone answers it.
 std::optional<std::string> OutputName(std::string_view entry, const BatchOptions& options) {
   return PlanByName(entry, options).outputName;
 }
@@ -159,15 +157,17 @@ std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string
   return identities;
 }
 
-PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
-                           const BatchOptions& options) {
+namespace {
+
+PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
+                               CutSettings& settings, Notifier& notifier,
+                               const BatchOptions& options) {
   PreparedEntry prepared;
-  prepared.createdFolder = MakeOutputFolder(entry, options);
+  prepared.createdFolder = MakeOutputFolder(plan.outputFolder);
   if (!IsExistingFile(entry)) {
     prepared.outcome = PreparedEntry::Outcome::Skipped;
     return prepared;
   }
-  const EntryPlan plan = PlanByName(entry, options);
   std::shared_ptr<const OpenFolder> folder;
   std::optional<std::string> sourceInTheWay;
   if (plan.outputName) {
@@ -182,10 +182,14 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   // The result's rows straight from the source's, when the source allows it;
   // a result that would replace a source takes the path that says so.
   // An entry with an output name has its kind in the table.
+  // A streamed read holds its decoder's room in the read budget (a progressive
+  // JPEG's coefficients can be most of it) while it lasts.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
       !sourceInTheWay) {
+    const SharedReadBudget streamedRead;
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                     settings, options.streaming, plan.kind->openRows);
+                                     settings, options.streaming,
+                                     options.openRows ? options.openRows : plan.kind->openRows);
     if (prepared.result) {
       prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
@@ -193,8 +197,9 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
     }
   }
   // The whole picture in memory: its room in the read budget is shared with
-  // the other workers' until this entry's result is written.
-  const SharedReadBudget wholePictureRead;
+  // the other workers' until this entry's result is written. A picture turned
+  // upright is held twice for a moment, the stored one and the upright one.
+  const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
   if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
     return prepared;
@@ -206,6 +211,30 @@ PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, N
   prepared.result = WriteWholePicture(bitmap, *plan.format, folder, *plan.outputName);
   prepared.result->KeepClearOf(KeptClear(entry, options));
   prepared.outcome = PreparedEntry::Outcome::Ready;
+  return prepared;
+}
+
+}  // namespace
+
+PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
+                           Notifier& notifier, const BatchOptions& options) {
+  const ReadDamage damage;
+  PreparedEntry prepared = PrepareEntryRead(entry, plan, settings, notifier, options);
+  prepared.damage = damage.Notes();
+  return prepared;
+}
+
+PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
+                           const BatchOptions& options) {
+  CutSettings taken(settings);
+  PreparedEntry prepared;
+  try {
+    prepared = PrepareEntry(entry, PlanEntry(entry, options), taken, notifier, options);
+  } catch (...) {
+    if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
+    throw;
+  }
+  if (taken.FilledIn()) settings.SetNewValueText(*taken.FilledIn());
   return prepared;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/fit/cut_settings.h"
 #include "imaging/formats/file_kinds.h"
 #include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
@@ -31,6 +32,9 @@ struct BatchOptions {
   // of them, wherever it stands in the list. Without it, a result is kept
   // only from its own source.
   std::shared_ptr<const FileIdentities> runSources = nullptr;
+  // Where a streamed source's rows come from instead of its kind's row source
+  // (a seam: tests watch and pace the reads through it).
+  RowSourceOpener openRows = nullptr;
 };
 
 // The identities of the entries that name existing files, for runSources.
@@ -40,15 +44,16 @@ std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
 // What an entry's work comes to, decided from its name before a byte of it
-// is read: its kind (none outside the table), the format written (by its kind,
-// or the options' format; nothing for a kind outside the table), the result's
-// path, and whether that path is the source itself (only a chosen output
-// folder can lead there).
+// is read: its output folder, its kind (none outside the table), the format
+// written (by its kind, or the options' format; nothing for a kind outside the
+// table) and the result's path. Decided once, when the entry is taken, and
+// handed to its work; whether the result would take a source's place is asked
+// of the output folder once it is open.
 struct EntryPlan {
+  std::string outputFolder;
   const FileKindEntry* kind = nullptr;
   std::optional<ResultFormat> format;
   std::optional<std::string> outputName;
-  bool replacesItsSource = false;
 };
 EntryPlan PlanEntry(std::string_view entry, const BatchOptions& options = {});
 // The result's path, or nothing for a kind that no writer takes.
@@ -65,14 +70,23 @@ struct PreparedEntry {
   std::unique_ptr<ResultFile> result;
   // The output folder this entry created (empty when it was there already).
   std::string createdFolder;
+  // Damage its read decoded past (a JPEG whose data ends early), for the user
+  // to be told of beside a result that is written all the same.
+  std::vector<std::string> damage;
 };
 
-// Steps of the run for one entry: the output folder, then cut and fit, then the
-// result written beside its target. The output folder is opened once and the
-// result made in it; a "new files" that is a link is refused for the entry (a
-// folder the options name may be reached through links: the user chose it). An ImageError propagates; the temporary
-// result file is gone then. The batch driver (batch_driver.h) calls it for
-// each entry and moves a Ready result into place in the entry's turn.
+// Steps of the run for one entry under its plan: the output folder, then cut
+// and fit, then the result written beside its target. The output folder is
+// opened once and the result made in it; a "new files" that is a link is
+// refused for the entry (a folder the options name may be reached through
+// links: the user chose it). An ImageError propagates; the temporary result
+// file is gone then. The batch driver (batch_driver.h) calls it for each entry
+// with the settings as they stood when the entry was taken, takes over the
+// "New value" they were given, and moves a Ready result into place in the
+// entry's turn.
+PreparedEntry PrepareEntry(const std::string& entry, const EntryPlan& plan, CutSettings& settings,
+                           Notifier& notifier, const BatchOptions& options = {});
+// One entry alone, planned here, with its fill-in made in settings.
 PreparedEntry PrepareEntry(const std::string& entry, SettingsSource& settings, Notifier& notifier,
                            const BatchOptions& options = {});
 

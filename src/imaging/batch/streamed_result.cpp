@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/fit/cut_and_fit.h"
+#include "imaging/fit/cut_settings.h"
 #include "imaging/files/file_system.h"
 #include "imaging/files/result_file.h"
 #include "imaging/formats/row_source.h"
@@ -30,29 +31,6 @@ auto FromSource(Call call) {
     throw SourceFailure{error};
   }
 }
-
-// The settings as cut and fit sees them, with the "New value" fill-in held
-// back until the result is finished: a source that fails halfway must leave
-// the field as the whole-picture path leaves it.
-class HeldBackFillIn final : public SettingsSource {
- public:
-  explicit HeldBackFillIn(SettingsSource& settings) : settings_(settings) {}
-
-  std::string FieldText(SettingField field) const override {
-    if (field == SettingField::NewValue && fillIn_) return *fillIn_;
-    return settings_.FieldText(field);
-  }
-  ResizeChoice Choice() const override { return settings_.Choice(); }
-  void SetNewValueText(const std::string& text) override { fillIn_ = text; }
-
-  void Apply() {
-    if (fillIn_) settings_.SetNewValueText(*fillIn_);
-  }
-
- private:
-  SettingsSource& settings_;
-  std::optional<std::string> fillIn_;
-};
 
 // The rows of the cut picture, taken from the feed as they are asked for;
 // the caller never goes back more than one row.
@@ -134,6 +112,33 @@ std::unique_ptr<ResultFile> MakeResultFile(std::shared_ptr<const OpenFolder> fol
   return std::make_unique<ResultFile>(std::move(folder), outputName);
 }
 
+// The result's side: the limits of the plan, the file, its writer and its
+// rows. Raises the result's ImageError; the source's own error comes through
+// as a SourceFailure.
+std::unique_ptr<ResultFile> WriteResult(CutRows& rows, const RowSource& source, const FitPlan& plan,
+                                        std::shared_ptr<const OpenFolder> folder,
+                                        const std::string& outputName, RowWriterFactory writer) {
+  CheckFitLimits(source.Width(), source.Height(), plan);
+  // A result without pixels is refused by the whole-picture writer in its own words.
+  if (plan.targetWidth == 0 || plan.targetHeight == 0) return nullptr;
+  auto file = MakeResultFile(std::move(folder), outputName);
+  const PixelFormat outputFormat = plan.Scales() ? PixelFormat::Bgr24 : PixelFormat::Device32;
+  const std::unique_ptr<RowWriter> rowWriter =
+      writer(*file, RowLayout{plan.targetWidth, plan.targetHeight, outputFormat});
+  if (plan.Scales()) {
+    ScaleRows(rows, source, plan, *rowWriter);
+  } else {
+    CopyRows(rows, source, plan, *rowWriter);
+  }
+  rowWriter->Finish();
+  rows.TakeTheRest();
+  file->Close();
+  return file;
+}
+
+// The fill-in is made in a copy of the settings and reaches the caller's only
+// where the whole-picture path makes it too: with a result, and with an error
+// of the result's side, which that path meets after it has decided the size.
 std::unique_ptr<ResultFile> WriteStreamed(std::shared_ptr<const OpenFolder> folder,
                                           const std::string& sourcePath, RowSourceOpener openRows,
                                           const std::string& outputName, RowWriterFactory writer,
@@ -142,29 +147,31 @@ std::unique_ptr<ResultFile> WriteStreamed(std::shared_ptr<const OpenFolder> fold
   if (!IsExistingFile(sourcePath)) return nullptr;
   const std::unique_ptr<RowSource> source = FromSource([&] { return openRows(sourcePath); });
   if (!source) return nullptr;
-  HeldBackFillIn heldBack(settings);
-  // Refused edges and white margins are the whole-picture path's to handle.
-  const std::optional<FitPlan> plan = DecideFit(source->Width(), source->Height(), heldBack);
-  if (!plan || plan->whiteMargins) return nullptr;
-  CheckFitLimits(source->Width(), source->Height(), *plan);
-
-  auto file = MakeResultFile(std::move(folder), outputName);
-  const PixelFormat outputFormat = plan->Scales() ? PixelFormat::Bgr24 : PixelFormat::Device32;
-  const std::unique_ptr<RowWriter> rowWriter =
-      writer(*file, RowLayout{plan->targetWidth, plan->targetHeight, outputFormat});
-  {
-    const std::unique_ptr<RowFeed> feed = MakeFeed(*source, options);
-    CutRows rows(*feed, *source, *plan);
-    if (plan->Scales()) {
-      ScaleRows(rows, *source, *plan, *rowWriter);
-    } else {
-      CopyRows(rows, *source, *plan, *rowWriter);
-    }
-    rowWriter->Finish();
-    rows.TakeTheRest();
+  CutSettings trial(settings);
+  // Refused edges, white margins and sizes beyond counting are the
+  // whole-picture path's to handle.
+  std::optional<FitPlan> plan;
+  try {
+    plan = DecideFit(source->Width(), source->Height(), trial);
+  } catch (const ImageError&) {
+    return nullptr;
   }
-  file->Close();
-  heldBack.Apply();
+  if (!plan || plan->whiteMargins) return nullptr;
+
+  const std::unique_ptr<RowFeed> feed = MakeFeed(*source, options);
+  CutRows rows(*feed, *source, *plan);
+  std::unique_ptr<ResultFile> file;
+  try {
+    file = WriteResult(rows, *source, *plan, std::move(folder), outputName, writer);
+  } catch (const ImageError&) {
+    // The whole-picture path reads the whole source before it writes, so a
+    // source damaged further down fails with its own error first: the rows
+    // left are decoded and dropped to find out, never held whole.
+    rows.TakeTheRest();
+    if (trial.FilledIn()) settings.SetNewValueText(*trial.FilledIn());
+    throw;
+  }
+  if (file && trial.FilledIn()) settings.SetNewValueText(*trial.FilledIn());
   return file;
 }
 
@@ -180,16 +187,21 @@ std::unique_ptr<ResultFile> StreamResultIn(std::shared_ptr<const OpenFolder> fol
                                            const std::string& source, const std::string& outputName,
                                            RowWriterFactory writer, SettingsSource& settings,
                                            const StreamOptions& options, RowSourceOpener openRows) {
-  // The temporary file is gone already, and the fill-in held back, whichever way it fails.
+  // The temporary file is gone already whichever way it fails.
   try {
     return WriteStreamed(std::move(folder), source, openRows, outputName, writer, settings, options);
   } catch (const SourceFailure& failure) {
     // The whole-picture read drains the very same decoder, so this is the error
     // it would meet first: decoding the file a second time would only cost.
     throw failure.error;
+  } catch (const ImageError&) {
+    // The result's side (limits, file, writer), met after the source was
+    // found sound to its end: the error the whole-picture path would raise
+    // after reading it whole.
+    throw;
   } catch (const std::exception&) {
-    // The result's side (writer, file, limits): the whole-picture path meets
-    // it again and reports it as it always has.
+    // Anything else (memory for the rows in flight): the whole-picture path
+    // meets the condition itself and reports it as it always has.
     return nullptr;
   }
 }

@@ -4,14 +4,19 @@
 // writes exactly the bytes of the whole-picture path (read, CutAndFit, write).
 //
 // It takes on only what it can finish exactly as that path would: a source
-// whose kind gives its rows in order, edges that fit inside the picture, sizes
-// within every limit of the whole-picture path and a result that is written
-// whole. In every other case it gives up without a trace (no message, no field
-// changed, no file left) and the caller takes the whole-picture path, which
-// then meets the condition itself. A source that fails while it is opened or
-// decoded is the exception: the whole-picture read drains the same decoder and
-// would fail the same way, so its reader's own error is raised here, again
-// without a trace.
+// whose kind gives its rows in order, edges that fit inside the picture and a
+// result with pixels. In every other case it gives up without a trace (no
+// message, no field changed, no file left) and the caller takes the
+// whole-picture path, which then meets the condition itself.
+//
+// Errors are raised here as that path would raise them, so that no picture is
+// ever read a second time: a source that fails while it is opened or decoded
+// raises its reader's own error (the whole-picture read drains the same
+// decoder), without a trace; an error of the result's side (a size beyond the
+// limits, an output folder that cannot be written into, a failed write)
+// is raised once the rest of the source has been decoded and found sound, as
+// that path reads the whole picture before it writes, with the "New value"
+// fill-in that path makes before it meets the error.
 #include <memory>
 #include <string>
 
@@ -33,9 +38,10 @@ struct StreamOptions {
 
 // The finished result of source at outputName, closed but not yet moved into
 // place; nothing when the whole-picture path must make it. The "New value"
-// fill-in reaches settings only with a finished result. Raises the reader's
-// ImageError for a source that cannot be opened or is damaged. The source's
-// rows come from openRows, by default the row source its kind names.
+// fill-in reaches settings only with a finished result or an error of the
+// result's side. Raises the reader's ImageError for a source that cannot be
+// opened or is damaged. The source's rows come from openRows, by default the
+// row source its kind names.
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options = {},

@@ -20,4 +20,27 @@ EdgeAmounts ReadEdgeAmounts(const SettingsSource& settings) {
                      ParseWholeNumber(settings.FieldText(SettingField::Right))};
 }
 
+namespace {
+
+constexpr std::array kFields{SettingField::Top, SettingField::Bottom, SettingField::Left,
+                             SettingField::Right, SettingField::NewValue};
+
+}  // namespace
+
+CutSettings::CutSettings(const SettingsSource& owner) : choice_(owner.Choice()) {
+  static_assert(kFields.size() == kFieldCount);
+  for (const SettingField field : kFields) texts_[std::size_t(field)] = owner.FieldText(field);
+}
+
+std::string CutSettings::FieldText(SettingField field) const { return texts_[std::size_t(field)]; }
+
+void CutSettings::SetNewValueText(const std::string& text) {
+  texts_[std::size_t(SettingField::NewValue)] = text;
+  filledIn_ = text;
+}
+
+bool CutSettings::MayFillIn() const {
+  return choice_ != ResizeChoice::None && texts_[std::size_t(SettingField::NewValue)].empty();
+}
+
 }  // namespace crovanta

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "imaging/formats/read_budget.h"
+
 namespace crovanta {
 namespace {
 
@@ -32,11 +34,12 @@ bool SwapsSides(ExifOrientation orientation) { return orientation >= ExifOrienta
 WorkBitmap OrientPicture(const WorkBitmap& stored, ExifOrientation orientation) {
   const int w = stored.Width();
   const int h = stored.Height();
+  // A second picture of the read, beside the stored one: its room comes from the read budget.
   WorkBitmap upright;
   if (SwapsSides(orientation)) {
-    upright.Reset(h, w, stored.Format(), InitialPixels::Undefined);
+    MakeReadRaster(upright, h, w, stored.Format(), InitialPixels::Undefined);
   } else {
-    upright.Reset(w, h, stored.Format(), InitialPixels::Undefined);
+    MakeReadRaster(upright, w, h, stored.Format(), InitialPixels::Undefined);
   }
   const int bytes = stored.BytesPerPixel();
   for (int y = 0; y < upright.Height(); ++y) {

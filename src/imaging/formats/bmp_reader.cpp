@@ -10,6 +10,7 @@
 
 #include "imaging/formats/bmp_header.h"
 #include "imaging/formats/bmp_pixels.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/image_error.h"
 
@@ -74,7 +75,8 @@ void ReadBmpFile(const std::string& path, WorkBitmap& bitmap) {
     const BmpHeader header = ReadBmpHeader(*file);
     // The raster first: a picture too large for memory is refused before its data is read.
     WorkBitmap picture;
-    picture.Reset(header.width, header.height, PixelFormat::Device32, InitialPixels::Undefined);
+    MakeReadRaster(picture, header.width, header.height, PixelFormat::Device32,
+                   InitialPixels::Undefined);
     if (header.IsRunLength()) {
       ExpandBmpRle(header, file->Read(header.pixelOffset, header.pixelBytes), picture);
     } else if (!picture.IsEmpty()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/formats/gif_read_limits.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
@@ -259,11 +260,12 @@ void ReadGifFile(const std::string& path, WorkBitmap& bitmap) {
   const GifStart& start = gif.start;
   WorkBitmap canvas;
   if (start.FrameCoversTheScreenInOrder()) {
-    canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::Undefined);
+    MakeReadRaster(canvas, start.width, start.height, PixelFormat::Device32,
+                   InitialPixels::Undefined);
     GifRowSource rows(std::move(gif));
     DrainInto(rows, canvas);
   } else {
-    canvas.Reset(start.width, start.height, PixelFormat::Device32, InitialPixels::White);
+    MakeReadRaster(canvas, start.width, start.height, PixelFormat::Device32, InitialPixels::White);
     if (start.hasFrame) DrawFrame(start.gif.get(), start.transparentIndex, canvas);
   }
   bitmap = std::move(canvas);

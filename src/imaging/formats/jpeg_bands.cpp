@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "imaging/files/page_memory.h"
-#include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
+#include "imaging/image_error.h"
 
 namespace crovanta {
 namespace {
@@ -39,6 +40,7 @@ struct JpegBands::Band {
   const int first;
   const int end;
   SpareProcessor processor;  // given back when the band is done
+  std::unique_ptr<OpenedJpeg> jpeg;
   PageMemory held;           // the band's rows, when they do not go into a picture
   RowTarget target;
   std::thread thread;
@@ -74,13 +76,13 @@ bool WorthDecodingInBands(const JpegPlan& plan) {
          std::int64_t{plan.height - split} * plan.width >= JpegBanding().minBandPixels;
 }
 
-JpegBands::JpegBands(std::string path, const JpegPlan& plan, RowTarget picture, int processorsAtWork)
-    : path_(std::move(path)),
-      plan_(plan),
+JpegBands::JpegBands(OpenedJpeg& top, RowTarget picture, int processorsAtWork)
+    : top_(top),
+      plan_(top.plan),
       picture_(picture),
       settings_(JpegBanding()),
       processorsAtWork_(processorsAtWork),
-      topEnd_(plan.height) {
+      topEnd_(top.plan.height) {
   for (int band = 1; band < settings_.forcedBands; ++band) {
     const int split = BandSplitRow(0, topEnd_, plan_.imcuRows);
     if (split == 0) break;
@@ -93,14 +95,8 @@ JpegBands::~JpegBands() {
   for (const std::unique_ptr<Band>& band : bands_) band->thread.join();
 }
 
-// A lower band needs a decoder of its own, within the read budget. Its rows
-// need no more: the picture's own rows hold their room already (the rows a
-// row source keeps for a lower band are fewer than the picture it never makes).
 bool JpegBands::MaySplitOff(int first, int end) const {
-  if (first <= 0) return false;
-  const std::int64_t decoders = plan_.decoderBytes * std::int64_t(bands_.size() + 2);
-  if (DevicePictureBytes(plan_.width, plan_.height) + decoders > kReadBudgetBytes) return false;
-  return std::int64_t{end - first} * plan_.width >= settings_.minBandPixels;
+  return first > 0 && std::int64_t{end - first} * plan_.width >= settings_.minBandPixels;
 }
 
 int JpegBands::SplitTopBand(int next) {
@@ -115,20 +111,31 @@ int JpegBands::SplitTopBand(int next) {
   return topEnd_;
 }
 
-// A band that cannot have its memory or its thread is left to the top band.
+// A band that cannot have its decoder, its memory or its thread is left to
+// the top band. Its decoder is made here, on the reader's thread, so that the
+// band's whole cost is taken from the reader's budget before it starts.
 void JpegBands::StartBand(int first, SpareProcessor processor) {
   auto band = std::make_unique<Band>(first, topEnd_, std::move(processor));
+  const std::size_t rowBytes = RowBytes(plan_);
+  const std::int64_t heldBytes =
+      picture_.firstRow != nullptr ? 0 : std::int64_t(rowBytes) * (band->end - first);
+  if (top_.KeepHeader() == nullptr || !top_.TakeFromBudget(plan_.decoderBytes + heldBytes)) return;
+  band->jpeg = top_.Twin();
+  if (!band->jpeg) return;
   try {
     if (picture_.firstRow != nullptr) {
       band->target = RowTarget{picture_.firstRow + picture_.stride * first, picture_.stride};
     } else {
-      const std::size_t rowBytes = RowBytes(plan_);
       band->held = PageMemory(rowBytes * std::size_t(band->end - first));
       band->target = RowTarget{band->held.Data(), static_cast<std::ptrdiff_t>(rowBytes)};
     }
     bands_.reserve(bands_.size() + 1);  // so that keeping the band cannot fail once it runs
     Band& started = *band;
-    started.thread = std::thread([this, &started] { Decode(started); });
+    // Damage a band meets is the read's, whichever thread decodes it.
+    started.thread = std::thread([this, &started, damage = ReadDamage::Current()] {
+      const ReadDamage::OnThread noted(damage);
+      Decode(started);
+    });
   } catch (const std::exception&) {
     return;
   }
@@ -144,7 +151,7 @@ void JpegBands::StartBand(int first, SpareProcessor processor) {
 void JpegBands::Decode(Band& band) {
   const SpareProcessor givenBackAtTheEnd = std::move(band.processor);
   try {
-    OpenedJpeg jpeg = OpenJpeg(path_);
+    OpenedJpeg& jpeg = *band.jpeg;
     jpeg.StartDecoding();
     const int from = std::max(0, band.first - settings_.overlapImcuRows * plan_.imcuRows);
     if (from > 0) jpeg.SkipRows(from);
@@ -191,7 +198,8 @@ void JpegBands::CopyRow(int y, std::uint8_t* row) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     progressed_.wait(lock, [&] { return band.done > index || band.finished; });
-    if (band.done <= index) std::rethrow_exception(band.failure);
+    if (band.done <= index && band.failure) std::rethrow_exception(band.failure);
+    if (band.done <= index) throw ImageError("JPEG error #" + std::to_string(JWRN_JPEG_EOF));
   }
   const std::uint8_t* held = band.target.firstRow + band.target.stride * index;
   std::copy(held, held + band.target.stride, row);

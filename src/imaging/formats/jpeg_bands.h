@@ -1,12 +1,13 @@
 #pragma once
 // One large JPEG decoded by several processors at once. The picture is cut
 // into bands of whole MCU rows; the top band is decoded by the reader's own
-// decoder, each lower band by a decoder of its own on a thread of its own,
-// which opens the same file and skips the rows above its band: over whole MCU
+// decoder, each lower band by a decoder of its own on a thread of its own, a
+// twin of the reader's (the same open file, the header the reader's decoder
+// read; jpeg_decoder.h), which skips the rows above its band: over whole MCU
 // rows the library then only entropy-decodes them, except the last MCU row
 // above the band, which it decodes in full so that the upsampler has the
 // context of the one-band decode. The result is the one-band picture to the
-// byte (tests/imaging/jpeg_parallel_decode_test.cpp).
+// byte (tests/imaging/formats/jpeg_parallel_decode_test.cpp).
 //
 // Lower bands are split off the top band's remaining rows while it decodes,
 // whenever a processor is idle (processor_share.h): beyond the one that the
@@ -18,7 +19,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "imaging/formats/jpeg_decoder.h"
@@ -54,11 +54,12 @@ bool WorthDecodingInBands(const JpegPlan& plan);
 
 class JpegBands {
  public:
-  // The lower bands of the picture of path, whose header plan gave. Their rows
-  // go into picture (whole-picture read) or, when picture has no rows, into
-  // buffers held until the caller copies them (row source).
+  // The lower bands of top's picture, top itself decoding the top band. Their
+  // rows go into picture (whole-picture read) or, when picture has no rows,
+  // into buffers held until the caller copies them (row source). The bands'
+  // decoders and held rows are taken from top's read budget.
   // processorsAtWork: those the top band's decoding keeps busy already.
-  JpegBands(std::string path, const JpegPlan& plan, RowTarget picture, int processorsAtWork = 1);
+  JpegBands(OpenedJpeg& top, RowTarget picture, int processorsAtWork = 1);
   // Stops and waits for the band decoders that still run.
   ~JpegBands();
   JpegBands(const JpegBands&) = delete;
@@ -84,7 +85,7 @@ class JpegBands {
   void Publish(Band& band, int done, std::exception_ptr failure);
   Band& BandOf(int y);
 
-  const std::string path_;
+  OpenedJpeg& top_;
   const JpegPlan plan_;
   const RowTarget picture_;
   const JpegBandSettings settings_;

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <vector>
 
 #include "imaging/formats/jpeg_read_limits.h"
 #include "imaging/formats/jpeg_stages.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/formats/source_stream.h"
+#include "imaging/image_error.h"
 
 namespace crovanta {
 
 namespace {
 
 constexpr int kGreyLevels = 236;
+
+// A header longer than this (a file of many, large application markers) is
+// not kept: its picture is read by one decoder.
+constexpr std::uint64_t kMaxKeptHeaderBytes = std::uint64_t{16} << 20;
 
 JpegRowLayout LayoutFor(J_COLOR_SPACE colorSpace) {
   switch (colorSpace) {
@@ -44,8 +50,11 @@ bool CanDecodeInBands(const jpeg_decompress_struct& cinfo, JpegRowLayout layout)
 // decoder can take as they come; and not for arithmetic coding, which the
 // second decoder's stand-in scan of one-code Huffman tables cannot stand for.
 // Greyscale can: its dithering runs in the second decoder, row after row.
+// (Which kind of frame the file declares is told from its header's bytes:
+// jpeg_stages.cpp.)
 bool CanDecodeInStages(const jpeg_decompress_struct& cinfo) {
-  return !cinfo.progressive_mode && !cinfo.arith_code && cinfo.comps_in_scan == cinfo.num_components;
+  return !cinfo.progressive_mode && !cinfo.arith_code && cinfo.data_precision == 8 &&
+         cinfo.comps_in_scan == cinfo.num_components;
 }
 
 // Called inside the trapped functions below, once the decoder has its source.
@@ -58,6 +67,7 @@ void ReadHeaderAndPlan(jpeg_decompress_struct& cinfo, JpegPlan& plan) {
   plan.height = static_cast<int>(cinfo.output_height);
   plan.decoderBytes = JpegDecoderBytes(cinfo);
   plan.imcuRows = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+  plan.imcuRowsInPicture = static_cast<int>(cinfo.total_iMCU_rows);
   plan.bandable = CanDecodeInBands(cinfo, plan.layout);
   plan.stageable = CanDecodeInStages(cinfo);
 }
@@ -131,18 +141,65 @@ bool ReadRowsTrapped(jpeg_decompress_struct& cinfo, JpegErrorTrap& trap, const R
 }
 
 // Refuses a picture whose pixels and decoder buffers together pass the read
-// budget, and holds libjpeg's own allocations to what the budget leaves.
-void ApplyReadBudget(JpegDecompressor& decoder, const JpegPlan& plan) {
-  const ReadNeed need{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
-  RequireReadBudget(plan.width, plan.height, need);
-  LimitJpegMemory(decoder.Info(), DecoderAllowance(need));
+// budget, takes the decoder's buffers from it (before the library makes them,
+// at the start of decoding), and holds the library to that room: the
+// coefficients a progressive file keeps cannot grow past what was taken.
+// Every further decoder of the read is held to the same.
+void ApplyReadBudget(OpenedJpeg& jpeg) {
+  const JpegPlan& plan = jpeg.plan;
+  jpeg.need = ReadNeed{DevicePictureBytes(plan.width, plan.height), plan.decoderBytes};
+  RequireReadBudget(plan.width, plan.height, jpeg.need);
+  jpeg.decoderMemoryLimit = jpeg.need.decoderBytes;
+  LimitJpegMemory(jpeg.decoder->Info(), jpeg.decoderMemoryLimit);
+}
+
+void AppendQuantTable(const JQUANT_TBL* table, std::vector<long>& signature) {
+  if (table == nullptr) {
+    signature.push_back(-1);
+    return;
+  }
+  signature.insert(signature.end(), std::begin(table->quantval), std::end(table->quantval));
+}
+
+void AppendHuffmanTable(const JHUFF_TBL* table, std::vector<long>& signature) {
+  if (table == nullptr) {
+    signature.push_back(-1);
+    return;
+  }
+  signature.insert(signature.end(), std::begin(table->bits), std::end(table->bits));
+  signature.insert(signature.end(), std::begin(table->huffval), std::end(table->huffval));
+}
+
+// The rows dropped by a decoder that takes over in the middle of a read.
+void DecodeAndDrop(JpegDecompressor& decoder, const JpegPlan& plan, int rows) {
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(plan.width) * 4;
+  std::vector<std::uint8_t> scratch(std::size_t(stride) * kRowsPerCall);
+  for (int done = 0; done < rows;) {
+    int read = 0;
+    if (!ReadRowsTrapped(decoder.Info(), decoder.Trap(), RowTarget{scratch.data(), stride},
+                         std::min(kRowsPerCall, rows - done), read)) {
+      ThrowJpegError(decoder.Trap());
+    }
+    if (read == 0) throw ImageError("JPEG error #" + std::to_string(JWRN_JPEG_EOF));
+    done += read;
+  }
 }
 
 void InitStreamInput(j_decompress_ptr) {}
 void TermStreamInput(j_decompress_ptr) {}
 
+boolean ServePrefix(StreamInput& input) {
+  input.manager.next_input_byte = input.prefix->data();
+  input.manager.bytes_in_buffer = input.prefix->size();
+  input.bytesServed += input.prefix->size();
+  input.anyBytes = true;
+  input.prefix = nullptr;
+  return TRUE;
+}
+
 boolean FillStreamInput(j_decompress_ptr cinfo) {
   auto* input = reinterpret_cast<StreamInput*>(cinfo->src);
+  if (input->prefix) return ServePrefix(*input);
   std::size_t count = input->stream->Read(input->buffer, sizeof input->buffer);
   // An empty file is no picture at all, not one cut short.
   if (count == 0 && !input->anyBytes) ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -233,25 +290,132 @@ void OpenedJpeg::StartDecoding(SpareProcessor processor) {
   }
 }
 
+// A staged decode that met a library asking for its coefficients otherwise
+// than it was checked to: one decoder takes over from the top, its rows up to
+// here decoded and dropped (so even the grey levels' dithering carries on as
+// it would have), and the read goes on as if it had never been staged.
+void OpenedJpeg::FallBackToOneDecoder(int rowsDone) {
+  TurnJpegStagingOff();
+  std::unique_ptr<OpenedJpeg> twin = Twin();
+  if (!twin) ThrowJpegError(decoder->Trap());
+  twin->StartDecoding(SpareProcessor::None());
+  DecodeAndDrop(*twin->decoder, plan, rowsDone);
+  decoder.reset();
+  stages.reset();
+  stream = std::move(twin->stream);
+  input = std::move(twin->input);
+  decoder = std::move(twin->decoder);
+  greyLevels = twin->greyLevels;
+}
+
 void OpenedJpeg::SkipRows(int count) {
   if (!SkipRowsTrapped(decoder->Info(), decoder->Trap(), count)) ThrowJpegError(decoder->Trap());
 }
 
+// A call that gives no row before the picture's end is the end of its data:
+// the error of a file cut short, never a call to be made again.
 int OpenedJpeg::ReadRows(const RowTarget& target, int count) {
   int read = 0;
+  const int from = NextRow();
   if (!ReadRowsTrapped(decoder->Info(), decoder->Trap(), target, count, read)) {
-    ThrowJpegError(decoder->Trap());
+    if (!stages || !IsStagingFault(decoder->Trap())) ThrowJpegError(decoder->Trap());
+    FallBackToOneDecoder(from);
+    return ReadRows(target, count);
   }
+  if (read == 0 && count > 0) throw ImageError("JPEG error #" + std::to_string(JWRN_JPEG_EOF));
   FinishRows(plan, greyLevels, target, 0, read);
   return read;
 }
 
 int OpenedJpeg::NextRow() const { return static_cast<int>(decoder->Info().output_scanline); }
 
-OpenedJpeg OpenJpeg(const std::string& path) {
+// Beside what the thread's share holds already (the picture's raster among
+// it, once made) or, without a share, beside this read's own need.
+bool OpenedJpeg::TakeFromBudget(std::int64_t bytes) {
+  SharedReadBudget* share = SharedReadBudget::Current();
+  std::int64_t held = need.pictureBytes + need.decoderBytes;
+  if (share) held = std::max(held, share->Held());
+  if (bytes < 0 || held + bytes > ReadBudgetBytes()) return false;
+  need.decoderBytes += bytes;
+  if (share) share->Take(bytes);
+  return true;
+}
+
+const KeptJpegHeader* OpenedJpeg::KeepHeader() {
+  if (keptHeader) return keptHeader.get();
+  if (scanDataOffset > kMaxKeptHeaderBytes || stages) return nullptr;
+  if (!TakeFromBudget(static_cast<std::int64_t>(scanDataOffset))) return nullptr;
+  auto kept = std::make_shared<KeptJpegHeader>();
+  kept->bytes.resize(static_cast<std::size_t>(scanDataOffset));
+  SourceStream fromTheStart = stream->Another(0);
+  if (fromTheStart.Read(kept->bytes.data(), kept->bytes.size()) != kept->bytes.size()) return nullptr;
+  kept->frame = FrameSignature(decoder->Info(), true);
+  keptHeader = std::move(kept);
+  return keptHeader.get();
+}
+
+std::unique_ptr<OpenedJpeg> OpenedJpeg::Twin() const {
+  if (!keptHeader) return nullptr;
+  auto twin = std::make_unique<OpenedJpeg>();
+  twin->path = path;
+  twin->stream = std::make_unique<SourceStream>(stream->Another(scanDataOffset));
+  twin->input = std::make_unique<StreamInput>();
+  twin->input->stream = twin->stream.get();
+  twin->input->prefix = &keptHeader->bytes;
+  twin->decoder = std::make_unique<JpegDecompressor>();
+  if (!ReadStreamHeaderTrapped(twin->decoder->Info(), twin->decoder->Trap(), *twin->input,
+                               twin->plan)) {
+    return nullptr;
+  }
+  // The twin's scan must start where the kept header ends, as the first's did.
+  if (twin->input->manager.bytes_in_buffer != 0 ||
+      FrameSignature(twin->decoder->Info(), true) != keptHeader->frame) {
+    return nullptr;
+  }
+  twin->scanDataOffset = scanDataOffset;
+  twin->need = need;
+  twin->decoderMemoryLimit = decoderMemoryLimit;
+  twin->keptHeader = keptHeader;
+  twin->mayStage = false;
+  LimitJpegMemory(twin->decoder->Info(), decoderMemoryLimit);
+  return twin;
+}
+
+std::vector<long> FrameSignature(const jpeg_decompress_struct& cinfo, bool entropyTables) {
+  std::vector<long> signature = {
+      long(cinfo.image_width),    long(cinfo.image_height),    cinfo.num_components,
+      cinfo.jpeg_color_space,     cinfo.data_precision,        cinfo.progressive_mode,
+      cinfo.arith_code,           cinfo.saw_JFIF_marker,       cinfo.saw_Adobe_marker,
+      cinfo.Adobe_transform,      cinfo.max_h_samp_factor,     cinfo.max_v_samp_factor,
+      cinfo.comps_in_scan,        long(cinfo.total_iMCU_rows)};
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    signature.insert(signature.end(), {long(component.component_id), long(component.h_samp_factor),
+                                       long(component.v_samp_factor), long(component.quant_tbl_no)});
+    const int table = component.quant_tbl_no;
+    AppendQuantTable(table >= 0 && table < NUM_QUANT_TBLS ? cinfo.quant_tbl_ptrs[table] : nullptr,
+                     signature);
+  }
+  if (!entropyTables) return signature;
+  signature.push_back(long(cinfo.restart_interval));
+  for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+    const jpeg_component_info& component = *cinfo.cur_comp_info[i];
+    signature.insert(signature.end(), {long(component.component_index), long(component.dc_tbl_no),
+                                       long(component.ac_tbl_no)});
+    const bool valid = component.dc_tbl_no >= 0 && component.dc_tbl_no < NUM_HUFF_TBLS &&
+                       component.ac_tbl_no >= 0 && component.ac_tbl_no < NUM_HUFF_TBLS;
+    AppendHuffmanTable(valid ? cinfo.dc_huff_tbl_ptrs[component.dc_tbl_no] : nullptr, signature);
+    AppendHuffmanTable(valid ? cinfo.ac_huff_tbl_ptrs[component.ac_tbl_no] : nullptr, signature);
+  }
+  return signature;
+}
+
+OpenedJpeg OpenJpeg(const std::string& path) { return OpenJpeg(SourceStream(path), path); }
+
+OpenedJpeg OpenJpeg(SourceStream source, const std::string& path) {
   OpenedJpeg jpeg;
   jpeg.path = path;
-  jpeg.stream = std::make_unique<SourceStream>(path);
+  jpeg.stream = std::make_unique<SourceStream>(std::move(source));
   jpeg.input = std::make_unique<StreamInput>();
   jpeg.input->stream = jpeg.stream.get();
   jpeg.decoder = std::make_unique<JpegDecompressor>();
@@ -261,7 +425,7 @@ OpenedJpeg OpenJpeg(const std::string& path) {
   }
   jpeg.scanDataOffset = jpeg.input->bytesServed - jpeg.input->manager.bytes_in_buffer;
   // The same budget for every way of reading, so they accept and refuse the same files.
-  ApplyReadBudget(*jpeg.decoder, jpeg.plan);
+  ApplyReadBudget(jpeg);
   return jpeg;
 }
 

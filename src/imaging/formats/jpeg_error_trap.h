@@ -16,16 +16,22 @@
 
 namespace crovanta {
 
+class ReadDamage;
+
 struct JpegErrorTrap {
   jpeg_error_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the trap
   std::jmp_buf jump{};
   int messageCode = 0;
   const char* ownMessage = nullptr;  // a limit of ours rather than a library error
+  // Where the library's warnings of damaged data go: the read's collector on
+  // the thread that installed the trap, if any.
+  ReadDamage* damage = nullptr;
 };
 
 static_assert(std::is_standard_layout_v<JpegErrorTrap>);
 
 // Installs the trap as the error manager of a compressor or decompressor.
+// Warnings of damaged data become notes of the thread's ReadDamage.
 jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap);
 
 // Leaves a trapped function with an error of our own.

@@ -34,23 +34,31 @@ std::int64_t RowBufferBytes(const jpeg_decompress_struct& cinfo) {
   return std::int64_t{cinfo.output_width} * std::max(cinfo.num_components, 4) * rows;
 }
 
-// Whole-picture coefficient arrays, as the library sizes them.
+// Whole-picture coefficient arrays, as the library sizes them, with the
+// pointer it keeps to each of their rows.
 std::int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
   std::int64_t blocks = 0;
+  std::int64_t rows = 0;
   for (int c = 0; c < cinfo.num_components; ++c) {
     const jpeg_component_info& component = cinfo.comp_info[c];
-    blocks += RoundUp(component.width_in_blocks, component.h_samp_factor) *
-              RoundUp(component.height_in_blocks, component.v_samp_factor);
+    const std::int64_t componentRows = RoundUp(component.height_in_blocks, component.v_samp_factor);
+    blocks += RoundUp(component.width_in_blocks, component.h_samp_factor) * componentRows;
+    rows += componentRows;
   }
-  return blocks * DCTSIZE2 * std::int64_t{sizeof(JCOEF)};
+  return blocks * DCTSIZE2 * std::int64_t{sizeof(JCOEF)} + rows * std::int64_t{sizeof(JBLOCKROW)};
 }
+
+// The library's tables and the first chunks of its memory pools, whatever the
+// picture: about 30 KiB measured, with room to spare.
+constexpr std::int64_t kLibraryTablesBytes = 256 << 10;
 
 }  // namespace
 
 std::int64_t JpegDecoderBytes(const jpeg_decompress_struct& cinfo) {
   // The library's own rule for keeping them, taken at the first scan.
   const bool keepsCoefficients = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
-  return RowBufferBytes(cinfo) + (keepsCoefficients ? CoefficientBytes(cinfo) : 0);
+  return kLibraryTablesBytes + RowBufferBytes(cinfo) +
+         (keepsCoefficients ? CoefficientBytes(cinfo) : 0);
 }
 
 void LimitJpegMemory(jpeg_decompress_struct& cinfo, std::int64_t allowance) {

@@ -12,6 +12,7 @@
 #include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 
 namespace crovanta {
@@ -46,7 +47,7 @@ class JpegRowSource final : public RowSource {
  private:
   void Start() {
     jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan));
-    if (jpeg_.plan.bandable) bands_.emplace(jpeg_.path, jpeg_.plan, RowTarget{}, ProcessorsAtWork(jpeg_));
+    if (jpeg_.plan.bandable) bands_.emplace(jpeg_, RowTarget{}, ProcessorsAtWork(jpeg_));
   }
 
   OpenedJpeg jpeg_;
@@ -56,25 +57,25 @@ class JpegRowSource final : public RowSource {
 
 }  // namespace
 
+void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) { ReadJpegFile(OpenJpeg(path), bitmap); }
+
 // The decoders write straight into the bitmap's rows, many rows a call.
-void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) {
-  OpenedJpeg jpeg = OpenJpeg(path);
+void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
   const JpegPlan& plan = jpeg.plan;
   // The decoder writes every pixel, so no white fill is needed first. Colour
   // pictures are read at 24 bits, what the scaler reads fastest, with room to
   // become the device format in place when a result of the same size needs it.
   WorkBitmap picture;
   if (plan.layout == JpegRowLayout::Bgr) {
-    picture.Reset(plan.width, plan.height, PixelFormat::Bgr24, InitialPixels::Undefined,
-                  StorageRoom::ForDeviceFormat);
+    MakeReadRaster(picture, plan.width, plan.height, PixelFormat::Bgr24, InitialPixels::Undefined,
+                   StorageRoom::ForDeviceFormat);
   } else {
-    picture.Reset(plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
+    MakeReadRaster(picture, plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
   jpeg.StartDecoding(ProcessorForStages(plan));
   std::optional<JpegBands> bands;
   if (plan.bandable) {
-    bands.emplace(path, plan, RowTarget{picture.ScanLine(0), picture.RowStride()},
-                  ProcessorsAtWork(jpeg));
+    bands.emplace(jpeg, RowTarget{picture.ScanLine(0), picture.RowStride()}, ProcessorsAtWork(jpeg));
   }
   int topEnd = plan.height;
   for (int next = 0; next < topEnd; next = jpeg.NextRow()) {

@@ -15,6 +15,7 @@
 
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/png_read_limits.h"
+#include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/source_stream.h"
 #include "imaging/image_error.h"
@@ -322,8 +323,9 @@ void ReadPngFile(const std::string& path, WorkBitmap& bitmap) {
   // The picture covers every pixel, so no white fill is needed first. It is
   // read in the device format: a result of the same size takes it over as it is.
   WorkBitmap picture;
-  picture.Reset(static_cast<int>(png.header.width), static_cast<int>(png.header.height),
-                PixelFormat::Device32, InitialPixels::Undefined);
+  MakeReadRaster(picture, static_cast<int>(png.header.width),
+                 static_cast<int>(png.header.height), PixelFormat::Device32,
+                 InitialPixels::Undefined);
   if (png.header.interlaced) {
     ReadInterlaced(png, picture);
   } else {

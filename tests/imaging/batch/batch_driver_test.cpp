@@ -6,17 +6,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+
+#include <jpeglib.h>
 #include <thread>
 #include <vector>
 
 #include "common/recording_notifier.h"
 #include "common/temp_folder.h"
+#include "imaging/codec_fixtures.h"
+#include "imaging/exif_block.h"
 #include "imaging/field_settings.h"
 #include "imaging/files/file_system.h"
 #include "imaging/formats/bmp_file.h"
+#include "imaging/formats/image_files.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/image_error.h"
 #include "imaging/work_bitmap.h"
@@ -173,10 +181,61 @@ TEST_F(BatchDriverTest, TheFillInOfAnEarlierFileReachesEveryLaterOne) {
   }
 }
 
+// Paces the opening of sources' rows: the first file's rows are opened only
+// once the second file's are, or after a while in which they were not.
+class OpensInTurn {
+ public:
+  static void Expect(std::string first, std::string second) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    first_ = std::move(first);
+    second_ = std::move(second);
+    secondOpened_ = false;
+    firstWaitedInVain_ = false;
+  }
+  static std::unique_ptr<RowSource> Open(const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (path == second_) {
+      secondOpened_ = true;
+      opened_.notify_all();
+    } else if (path == first_) {
+      const auto secondOpened = [] { return secondOpened_; };
+      firstWaitedInVain_ = !opened_.wait_for(lock, std::chrono::seconds(5), secondOpened);
+    }
+    lock.unlock();
+    return OpenRowSource(path);
+  }
+  static bool FirstWaitedInVain() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return firstWaitedInVain_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::condition_variable opened_;
+  static inline std::string first_, second_;
+  static inline bool secondOpened_ = false;
+  static inline bool firstWaitedInVain_ = false;
+};
+
+// Both workers take a file from the start: two files in two folders are
+// worked on at once, never one after the other while a worker sleeps.
+TEST_F(BatchDriverTest, TwoFilesInTwoFoldersAreWorkedOnAtOnceFromTheStart) {
+  RunOptions options{{}, 2};
+  options.batch.openRows = OpensInTurn::Open;
+  for (int round = 0; round < 20; ++round) {
+    const std::string first = Source(Numbered("a", round) + "/photo.bmp", 4, 4);
+    const std::string second = Source(Numbered("b", round) + "/photo.bmp", 4, 4);
+    OpensInTurn::Expect(first, second);
+    const RunTotals totals = RunBatchNotifying({first, second}, settings, notifier, options);
+    EXPECT_EQ(totals.written, 2u);
+    EXPECT_FALSE(OpensInTurn::FirstWaitedInVain()) << "round " << round;
+  }
+}
+
 // Two workers' whole-picture reads that would pass the budget together: the
 // second waits until the first is done instead of answering "Not enough memory".
 TEST(SharedReadBudgetTest, AReadWaitsForRoomTheOthersHold) {
-  const ReadNeed most{kReadBudgetBytes / 3 * 2, 0};
+  const ReadNeed most{0, kReadBudgetBytes / 3 * 2};
   std::promise<void> firstHolds;
   std::promise<void> firstMayEnd;
   std::thread first([&] {
@@ -198,6 +257,59 @@ TEST(SharedReadBudgetTest, AReadWaitsForRoomTheOthersHold) {
   const SharedReadBudget alone;
   EXPECT_NO_THROW(RequireReadBudget(1, 1, most));
   EXPECT_THROW(RequireReadBudget(1, 1, ReadNeed{kReadBudgetBytes + 1, 0}), ImageError);
+}
+
+std::vector<std::uint8_t> PhotoJpeg(int width, int height, bool progressive) {
+  testing::JpegFixture jpeg;
+  jpeg.width = width, jpeg.height = height, jpeg.storedColourSpace = JCS_YCbCr;
+  jpeg.hSampling = 1, jpeg.vSampling = 1;
+  jpeg.progressive = progressive;
+  jpeg.samples = testing::PhotoLikeRgb(width, height, 3);
+  return testing::EncodeJpegFixture(jpeg);
+}
+
+// Streamed progressive reads (their coefficients), whole reads and pictures
+// turned upright (both rasters) on two workers, with room for one large read
+// at a time: each read takes its room, and together they never hold more.
+TEST_F(BatchDriverTest, ReadsOnSeveralWorkersHoldNoMoreThanTheBudgetTogether) {
+  const std::vector<std::uint8_t> progressive = PhotoJpeg(480, 360, true);
+  const std::vector<std::uint8_t> turned = testing::WithSegment(PhotoJpeg(480, 360, false),
+                                                                testing::ExifSegment(6));
+  std::vector<std::string> entries;
+  for (int i = 0; i < 3; ++i) {
+    entries.push_back(folder / Numbered("progressive", i) + ".jpg");
+    testing::WriteBytes(entries.back(), progressive);
+    entries.push_back(folder / Numbered("turned", i) + ".jpg");
+    testing::WriteBytes(entries.back(), turned);
+  }
+  // A progressive read's decoder, or an oriented one's two pictures, with the
+  // decoder's tables, take 1.4 and 1.7 MB: never two of them at once.
+  const std::int64_t budget = (5 << 20) / 2;
+  const ReadBudgetForTests room(budget);
+  RunOptions options{{}, 2};
+  options.batch.autoOrient = true;
+  const RunTotals totals = RunBatchNotifying(entries, settings, notifier, options);
+  EXPECT_EQ(totals.written, entries.size());
+  EXPECT_LE(room.PeakHeld(), budget);
+  EXPECT_GE(room.PeakHeld(), 2 * DevicePictureBytes(480, 360));
+  EXPECT_GE(room.PeakHeld(), std::int64_t{480 / 8} * (360 / 8) * 3 * 128);
+}
+
+// The note of a JPEG decoded past its early end rides with the entry's outcome
+// for crovanta-batch; the window's run writes the file and says nothing, as it
+// always has.
+TEST_F(BatchDriverTest, AJpegWhoseDataEndsEarlyIsWrittenAndNotedOnlyInTheOutcome) {
+  std::vector<std::uint8_t> cut = PhotoJpeg(64, 48, false);
+  cut.resize(cut.size() / 2);
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  const std::string source = folder / "cut.jpg";
+  testing::WriteBytes(source, cut);
+  const RunTotals totals = RunBatchNotifying({source}, settings, notifier);
+  EXPECT_EQ(totals.written, 1u);
+  EXPECT_TRUE(notifier.messages.empty());
+  PreparedEntry prepared = PrepareEntry(source, settings, notifier);
+  ASSERT_EQ(prepared.damage.size(), 1u);
+  EXPECT_EQ(prepared.damage[0].rfind("decoded with damage: its data ends early", 0), 0u);
 }
 
 }  // namespace

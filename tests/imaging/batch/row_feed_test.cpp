@@ -23,6 +23,8 @@ class CountingSource final : public RowSource {
     if (next_ == failAt_) throw ImageError("damaged at row " + std::to_string(next_));
     std::memset(row, next_++ % 251, RowBufferBytes());
   }
+  // Safe to ask once the feed that reads the rows is gone.
+  int RowsRead() const { return next_; }
 
  private:
   int next_ = 0;
@@ -66,9 +68,12 @@ TEST(RowFeedTest, ADecodingErrorReachesTheCallerAtItsRow) {
 
 TEST(RowFeedTest, AFeedDroppedHalfwayStopsItsThread) {
   CountingSource source(100000);
-  const std::unique_ptr<RowFeed> feed = MakeDecodingThreadFeed(source, 8);
-  feed->Next();
-  // Returning from here at all is the test: the destructor joins the thread.
+  std::unique_ptr<RowFeed> feed = MakeDecodingThreadFeed(source, 8);
+  EXPECT_TRUE(Holds(feed->Next(), 0));
+  // The destructor stops the thread where it is and joins it, long before
+  // the picture's last row: the thread works no further ahead than its queue.
+  feed.reset();
+  EXPECT_LT(source.RowsRead(), 100);
 }
 
 }  // namespace

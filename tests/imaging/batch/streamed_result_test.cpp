@@ -44,11 +44,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 61;  // odd sides: partial blocks, and chroma cut in half
 constexpr int kHeight = 47;
 
-struct Source {
-  const char* name;
-  bool streams;  // false: the kind or the file takes the whole-picture path
-};
-
 // The picture as a BMP of the given depth, bottom-up unless asked otherwise:
 // indexed depths take an index from the red sample, 16 bits the 5-6-5 masks,
 // 32 bits a fourth byte that varies (kept as stored, never alpha).
@@ -132,107 +127,152 @@ GifFrameFixture PhotoGifFrame(const std::vector<std::uint8_t>& rgb, int left, in
 const std::vector<Rgb> kGifColours = {{1, 2, 3},     {200, 100, 50}, {0, 255, 0},   {9, 9, 9},
                                       {255, 0, 255}, {30, 60, 90},   {250, 250, 0}, {0, 0, 128}};
 
-// Each source in its own way: every JPEG colour model, baseline and
-// progressive; each PNG row layout with gamma and transparency rules; BMP
-// depths stored either way up; GIF first frames that cover their screen or not.
-void MakeSource(const std::string& path, const std::string& name) {
-  const std::vector<std::uint8_t> rgb = PhotoLikeRgb(kWidth, kHeight, 5);
-  auto jpeg = [&](int components, int stored, bool progressive) {
-    JpegFixture fixture;
-    fixture.width = kWidth;
-    fixture.height = kHeight;
-    fixture.components = components;
-    fixture.storedColourSpace = stored;
-    fixture.progressive = progressive;
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      for (int c = 0; c < components; ++c) fixture.samples.push_back(rgb[i + std::size_t(c % 3)]);
-    }
-    WriteBytes(path, EncodeJpegFixture(fixture));
-  };
+// The picture every source holds, in RGB order.
+const std::vector<std::uint8_t>& PhotoRgb() {
+  static const std::vector<std::uint8_t> rgb = PhotoLikeRgb(kWidth, kHeight, 5);
+  return rgb;
+}
+
+void WriteJpeg(const std::string& path, int components, int stored, bool progressive) {
+  JpegFixture fixture;
+  fixture.width = kWidth;
+  fixture.height = kHeight;
+  fixture.components = components;
+  fixture.storedColourSpace = stored;
+  fixture.progressive = progressive;
+  const std::vector<std::uint8_t>& rgb = PhotoRgb();
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    for (int c = 0; c < components; ++c) fixture.samples.push_back(rgb[i + std::size_t(c % 3)]);
+  }
+  WriteBytes(path, EncodeJpegFixture(fixture));
+}
+
+PngFixture PhotoPng() {
   PngFixture png;
   png.width = kWidth;
   png.height = kHeight;
-  png.samples = rgb;
-  if (name == "colour.jpg") return jpeg(3, JCS_YCbCr, false);
-  if (name == "progressive.JPEG") return jpeg(3, JCS_YCbCr, true);
-  if (name == "grey.jpg") return jpeg(1, JCS_GRAYSCALE, false);
-  if (name == "cmyk.jpg") return jpeg(4, JCS_CMYK, false);
-  if (name == "ycck.jpg") return jpeg(4, JCS_YCCK, false);
-  if (name == "gamma.png") {
-    png.gamma = 45455;
-  } else if (name == "alpha.png") {
-    png.colorType = 6;
-    png.samples.clear();
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      png.samples.insert(png.samples.end(), {rgb[i], rgb[i + 1], rgb[i + 2], rgb[i]});
-    }
-  } else if (name == "palette.png") {
-    png.colorType = 3;
-    png.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 99, 199}};
-    png.paletteAlpha = {128, 0};
-    png.samples.clear();
-    for (std::size_t i = 0; i < rgb.size(); i += 3) png.samples.push_back(rgb[i] % 4);
-  } else if (name == "interlaced.png") {
-    png.interlaced = true;
-  } else if (name == "photo.bmp") {
-    WorkBitmap picture;
-    picture.Reset(kWidth, kHeight, PixelFormat::Bgr24, InitialPixels::Undefined);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth * 3; ++x) picture.ScanLine(y)[x] = rgb[std::size_t(y * kWidth * 3 + x)];
-    }
-    return SaveBitmapFile(picture, path);
-  } else if (name == "indexed1.bmp") {
-    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 1, false)));
-  } else if (name == "indexed4-os2.bmp") {
-    BmpLayout layout = PhotoBmp(rgb, 4, false);
-    layout.headerSize = 12;  // three-byte colours
-    return WriteBytes(path, BuildBmp(layout));
-  } else if (name == "indexed8-top-down.bmp") {
-    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 8, true)));
-  } else if (name == "bitfields16.bmp") {
-    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 16, false)));
-  } else if (name == "top-down24-unpadded.bmp") {
-    std::vector<std::uint8_t> bytes = BuildBmp(PhotoBmp(rgb, 24, true));
-    bytes.pop_back();  // the last stored row's padding byte
-    return WriteBytes(path, bytes);
-  } else if (name == "fourth-byte32.bmp") {
-    return WriteBytes(path, BuildBmp(PhotoBmp(rgb, 32, false)));
-  } else if (name == "rle8.bmp") {
-    return WriteBytes(path, PhotoRle8(rgb));
-  } else if (name == "screen.gif") {  // and a second frame, never drawn
-    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
-                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false),
-                                             PhotoGifFrame(rgb, 0, 0, 5, 5, false)}});
-  } else if (name == "zero-screen.gif") {  // the screen takes the frame's extent
-    return WriteGifFixture(path, GifFixture{0, 0, kGifColours,
-                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, false)}});
-  } else if (name == "past-the-screen.gif") {
-    GifFrameFixture frame = PhotoGifFrame(rgb, 0, 0, kWidth + 9, kHeight + 30, false);
-    frame.localColours = {{90, 80, 70}, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, {5, 200, 5}};
-    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours, {frame}});
-  } else if (name == "interlaced.gif") {
-    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
-                                            {PhotoGifFrame(rgb, 0, 0, kWidth, kHeight, true)}});
-  } else if (name == "frame.gif") {
-    return WriteGifFixture(path, GifFixture{kWidth, kHeight, kGifColours,
-                                            {PhotoGifFrame(rgb, 3, 4, 20, 10, false)}});
-  }
-  WritePngFixture(path, png);
+  png.samples = PhotoRgb();
+  return png;
 }
 
+PngFixture AlphaPng() {
+  PngFixture png = PhotoPng();
+  png.colorType = 6;
+  png.samples.clear();
+  const std::vector<std::uint8_t>& rgb = PhotoRgb();
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    png.samples.insert(png.samples.end(), {rgb[i], rgb[i + 1], rgb[i + 2], rgb[i]});
+  }
+  return png;
+}
+
+PngFixture PalettePng() {
+  PngFixture png = PhotoPng();
+  png.colorType = 3;
+  png.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 99, 199}};
+  png.paletteAlpha = {128, 0};
+  png.samples.clear();
+  const std::vector<std::uint8_t>& rgb = PhotoRgb();
+  for (std::size_t i = 0; i < rgb.size(); i += 3) png.samples.push_back(rgb[i] % 4);
+  return png;
+}
+
+// 24 bits, bottom-up, as our writer makes it.
+void WritePhotoBmp(const std::string& path) {
+  WorkBitmap picture;
+  picture.Reset(kWidth, kHeight, PixelFormat::Bgr24, InitialPixels::Undefined);
+  const std::vector<std::uint8_t>& rgb = PhotoRgb();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth * 3; ++x) {
+      picture.ScanLine(y)[x] = rgb[std::size_t(y * kWidth * 3 + x)];
+    }
+  }
+  SaveBitmapFile(picture, path);
+}
+
+GifFixture PhotoGif(int screenWidth, int screenHeight, GifFrameFixture frame) {
+  return GifFixture{screenWidth, screenHeight, kGifColours, {std::move(frame)}};
+}
+
+struct Source {
+  const char* name;
+  bool streams;  // false: the kind or the file takes the whole-picture path
+  void (*make)(const std::string& path);
+};
+
+// Each source in its own way: every JPEG colour model, baseline and
+// progressive; each PNG row layout with gamma and transparency rules; BMP
+// depths stored either way up; GIF first frames that cover their screen or not.
 const Source kSources[] = {
-    {"colour.jpg", true},   {"progressive.JPEG", true}, {"grey.jpg", true},
-    {"cmyk.jpg", true},     {"ycck.jpg", true},         {"plain.png", true},
-    {"gamma.png", true},    {"alpha.png", true},        {"palette.png", true},
-    {"interlaced.png", false},
-    {"photo.bmp", true},             // 24 bits, bottom-up, as our writer makes it
-    {"indexed1.bmp", true},          {"indexed4-os2.bmp", true},
-    {"indexed8-top-down.bmp", true}, {"bitfields16.bmp", true},
-    {"top-down24-unpadded.bmp", true}, {"fourth-byte32.bmp", true},
-    {"rle8.bmp", false},
-    {"screen.gif", true},            {"zero-screen.gif", true},
-    {"past-the-screen.gif", true},
-    {"interlaced.gif", false},       {"frame.gif", false},  // a frame inside its screen
+    {"colour.jpg", true, [](const std::string& p) { WriteJpeg(p, 3, JCS_YCbCr, false); }},
+    {"progressive.JPEG", true, [](const std::string& p) { WriteJpeg(p, 3, JCS_YCbCr, true); }},
+    {"grey.jpg", true, [](const std::string& p) { WriteJpeg(p, 1, JCS_GRAYSCALE, false); }},
+    {"cmyk.jpg", true, [](const std::string& p) { WriteJpeg(p, 4, JCS_CMYK, false); }},
+    {"ycck.jpg", true, [](const std::string& p) { WriteJpeg(p, 4, JCS_YCCK, false); }},
+    {"plain.png", true, [](const std::string& p) { WritePngFixture(p, PhotoPng()); }},
+    {"gamma.png", true,
+     [](const std::string& p) {
+       PngFixture png = PhotoPng();
+       png.gamma = 45455;
+       WritePngFixture(p, png);
+     }},
+    {"alpha.png", true, [](const std::string& p) { WritePngFixture(p, AlphaPng()); }},
+    {"palette.png", true, [](const std::string& p) { WritePngFixture(p, PalettePng()); }},
+    {"interlaced.png", false,
+     [](const std::string& p) {
+       PngFixture png = PhotoPng();
+       png.interlaced = true;
+       WritePngFixture(p, png);
+     }},
+    {"photo.bmp", true, WritePhotoBmp},
+    {"indexed1.bmp", true,
+     [](const std::string& p) { WriteBytes(p, BuildBmp(PhotoBmp(PhotoRgb(), 1, false))); }},
+    {"indexed4-os2.bmp", true,
+     [](const std::string& p) {
+       BmpLayout layout = PhotoBmp(PhotoRgb(), 4, false);
+       layout.headerSize = 12;  // three-byte colours
+       WriteBytes(p, BuildBmp(layout));
+     }},
+    {"indexed8-top-down.bmp", true,
+     [](const std::string& p) { WriteBytes(p, BuildBmp(PhotoBmp(PhotoRgb(), 8, true))); }},
+    {"bitfields16.bmp", true,
+     [](const std::string& p) { WriteBytes(p, BuildBmp(PhotoBmp(PhotoRgb(), 16, false))); }},
+    {"top-down24-unpadded.bmp", true,
+     [](const std::string& p) {
+       std::vector<std::uint8_t> bytes = BuildBmp(PhotoBmp(PhotoRgb(), 24, true));
+       bytes.pop_back();  // the last stored row's padding byte
+       WriteBytes(p, bytes);
+     }},
+    {"fourth-byte32.bmp", true,
+     [](const std::string& p) { WriteBytes(p, BuildBmp(PhotoBmp(PhotoRgb(), 32, false))); }},
+    {"rle8.bmp", false, [](const std::string& p) { WriteBytes(p, PhotoRle8(PhotoRgb())); }},
+    {"screen.gif", true,  // and a second frame, never drawn
+     [](const std::string& p) {
+       GifFixture gif =
+           PhotoGif(kWidth, kHeight, PhotoGifFrame(PhotoRgb(), 0, 0, kWidth, kHeight, false));
+       gif.frames.push_back(PhotoGifFrame(PhotoRgb(), 0, 0, 5, 5, false));
+       WriteGifFixture(p, gif);
+     }},
+    {"zero-screen.gif", true,  // the screen takes the frame's extent
+     [](const std::string& p) {
+       WriteGifFixture(p, PhotoGif(0, 0, PhotoGifFrame(PhotoRgb(), 0, 0, kWidth, kHeight, false)));
+     }},
+    {"past-the-screen.gif", true,
+     [](const std::string& p) {
+       GifFrameFixture frame = PhotoGifFrame(PhotoRgb(), 0, 0, kWidth + 9, kHeight + 30, false);
+       frame.localColours = {{90, 80, 70}, {1, 1, 1}, {255, 255, 255}, {0, 0, 0}, {5, 200, 5}};
+       WriteGifFixture(p, PhotoGif(kWidth, kHeight, frame));
+     }},
+    {"interlaced.gif", false,
+     [](const std::string& p) {
+       WriteGifFixture(
+           p, PhotoGif(kWidth, kHeight, PhotoGifFrame(PhotoRgb(), 0, 0, kWidth, kHeight, true)));
+     }},
+    {"frame.gif", false,  // a frame inside its screen
+     [](const std::string& p) {
+       WriteGifFixture(p,
+                       PhotoGif(kWidth, kHeight, PhotoGifFrame(PhotoRgb(), 3, 4, 20, 10, false)));
+     }},
 };
 
 struct Options {
@@ -281,7 +321,7 @@ TEST(StreamedResultTest, WritesTheBytesOfTheWholePicturePath) {
   TempFolder folder;
   for (const Source& source : kSources) {
     const std::string path = folder / source.name;
-    MakeSource(path, source.name);
+    source.make(path);
     for (const Options& options : kOptions) {
       for (const Writer& writer : kWriters) {
         for (const bool overlap : {false, true}) {
@@ -529,16 +569,91 @@ TEST_F(StreamedFallbackTest, ConditionsTheWholePathReportsLeaveNoTrace) {
   settings.fields[SettingField::Top] = "200";  // the edges are refused...
   settings.fields[SettingField::Bottom] = "200";
   ExpectNoTrace(folder / "in/photo.jpg", folder / "out/a.jpg");
-  settings.fields[SettingField::Top] = "0";  // ...the target has no pixels...
-  settings.fields[SettingField::Bottom] = "399";
-  settings.fields[SettingField::NewValue] = "1";
-  ExpectNoTrace(folder / "in/photo.jpg", folder / "out/b.jpg");
+  settings.fields[SettingField::Top] = "0";
   settings.fields[SettingField::Bottom] = "0";
-  settings.fields[SettingField::NewValue] = "";
-  // ...the output folder is missing...
-  ExpectNoTrace(folder / "in/photo.jpg", folder / "nowhere/a.jpg");
   // ...the source is not there (passed over in silence).
   ExpectNoTrace(folder / "in/missing.jpg", folder / "out/c.jpg");
+}
+
+// An error of the result's side (a size beyond the limits, an output folder
+// that cannot be made) is the whole-picture path's error, with its "New
+// value" fill-in, but the source is read once, as it streams: a camera-sized
+// picture is never held whole only to fail at the end. The whole-picture path
+// is seen through an interlaced PNG of the same size, which never streams.
+TEST_F(StreamedFallbackTest, AnErrorOfTheResultsSideIsTheWholePathsWithOneRead) {
+  PngFixture png;
+  png.width = 64;
+  png.height = 400;
+  png.samples = PhotoLikeRgb(64, 400, 7);
+  fs::create_directories(folder.Path() / "streams");
+  fs::create_directories(folder.Path() / "whole");
+  WritePngFixture(folder / "streams/photo.png", png);
+  const std::vector<std::uint8_t> sound = ReadBytes(folder / "streams/photo.png");
+  png.interlaced = true;
+  WritePngFixture(folder / "whole/photo.png", png);
+
+  struct Condition {
+    const char* name;
+    bool outputFolderIsAFile;
+    const char* bottom;
+    const char* newValue;
+    const char* error;   // how the error begins
+    const char* field;   // "New value" afterwards
+  };
+  const Condition conditions[] = {
+      {"output folder a plain file", true, "300", "", "Cannot create file \"", "64"},
+      {"scaled to no pixels", false, "399", "1", "Cannot scale a picture to a size without", "1"},
+      {"scaled beyond the limits", false, "399", "140000", "", "140000"},
+  };
+  // The entry's error and "New value" afterwards, with the output folder as the condition has it.
+  const auto run = [&](const Condition& condition, const std::string& source, std::string& field) {
+    fs::remove_all(folder.Path() / "out");
+    if (condition.outputFolderIsAFile) WriteBytes(folder / "out", {'x'});
+    BatchOptions options;
+    options.outputFolder = folder / "out";
+    FieldSettings own;
+    own.choice = ResizeChoice::Width;
+    own.fields[SettingField::Bottom] = condition.bottom;
+    own.fields[SettingField::NewValue] = condition.newValue;
+    RecordingNotifier notifier;
+    std::string error = "no error";
+    try {
+      PrepareEntry(source, own, notifier, options);
+    } catch (const ImageError& raised) {
+      error = raised.what();
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+    if (fs::is_directory(folder.Path() / "out")) {
+      EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+    }
+    field = own.FieldText(SettingField::NewValue);
+    return error;
+  };
+  for (const bool damaged : {false, true}) {
+    // Cut short below the cut: read whole, it fails before anything is written.
+    WriteBytes(folder / "streams/photo.png", damaged ? CutShort(sound, 40) : sound);
+    for (const Condition& condition : conditions) {
+      SCOPED_TRACE(std::string(condition.name) + (damaged ? ", source damaged" : ""));
+#ifdef __linux__
+      OpenCounter counter;
+      counter.Watch(folder / "streams/photo.png");
+#endif
+      std::string streamedField, wholeField;
+      const std::string streamed = run(condition, folder / "streams/photo.png", streamedField);
+#ifdef __linux__
+      EXPECT_EQ(counter.Opens()[folder / "streams/photo.png"], 1);
+#endif
+      if (damaged) {
+        EXPECT_EQ(streamed, WholeReadError(folder / "streams/photo.png"));
+        EXPECT_EQ(streamedField, condition.newValue);
+        continue;
+      }
+      EXPECT_TRUE(streamed.starts_with(condition.error)) << streamed;
+      EXPECT_EQ(streamed, run(condition, folder / "whole/photo.png", wholeField));
+      EXPECT_EQ(streamedField, condition.field);
+      EXPECT_EQ(wholeField, condition.field);
+    }
+  }
 }
 
 }  // namespace

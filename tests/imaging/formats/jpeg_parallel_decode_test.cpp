@@ -3,17 +3,23 @@
 // restart markers or none, the whole-picture read, the row source and a
 // streamed cut on the band edges; damaged files fail as one decoder fails.
 #include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/jpeg_decoder.h"
 #include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/read_budget.h"
+#include "imaging/formats/read_damage.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/recording_notifier.h"
@@ -77,14 +83,14 @@ const BandFixture& Fixture(const std::string& name) {
   throw std::invalid_argument(name);
 }
 
-std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band) {
+std::vector<std::uint8_t> EncodeBandFixture(const BandFixture& band, int quality = 85) {
   JpegFixture fixture;
   fixture.width = band.width;
   fixture.height = band.height;
   fixture.storedColourSpace = band.stored;
   const bool fourComponents = band.stored == JCS_CMYK || band.stored == JCS_YCCK;
   fixture.components = band.stored == JCS_GRAYSCALE ? 1 : fourComponents ? 4 : 3;
-  fixture.quality = 85;
+  fixture.quality = quality;
   fixture.hSampling = band.hSampling;
   fixture.vSampling = band.vSampling;
   fixture.restartRows = band.restartRows;
@@ -140,12 +146,16 @@ struct Decoded {
   bool operator==(const Decoded&) const = default;
 };
 
-Decoded WholeRead(const std::string& path, const Decoding& decoding) {
+// afterOpen: what happens to the file between its open and its decoding.
+Decoded WholeRead(const std::string& path, const Decoding& decoding,
+                  const std::function<void()>& afterOpen = {}) {
   const Banding banding(decoding);
   Decoded decoded;
   try {
     WorkBitmap picture;
-    ReadJpegFile(path, picture);
+    OpenedJpeg jpeg = OpenJpeg(path);
+    if (afterOpen) afterOpen();
+    ReadJpegFile(std::move(jpeg), picture);
     const std::size_t rowBytes =
         std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
     for (int y = 0; y < picture.Height(); ++y) {
@@ -378,6 +388,261 @@ TEST_F(JpegParallelDecodeTest, AStagedReadAbandonedHalfwayStops) {
     const std::size_t rowBytes = std::size_t(source->Width()) * 3;
     EXPECT_TRUE(std::equal(row.begin(), row.begin() + std::ptrdiff_t(rowBytes),
                            oneDecoder.rows.begin() + std::ptrdiff_t(rowBytes * 99)));
+  }
+}
+
+// A file replaced after its open by a rename over its name (as a sync client,
+// a camera import or a re-export does), or moved away, is still the file that
+// was opened, however it is decoded. One rewritten in place under the open
+// file shows the further decoders another header than the first decoder
+// read: they are not used, and the read is one decoder's.
+TEST_F(JpegParallelDecodeTest, AFileReplacedAfterItsOpenReadsAsTheFileOpened) {
+  const BandFixture& first = Fixture("4:2:0 odd");
+  const std::vector<std::uint8_t> original = EncodeBandFixture(first);
+  BandFixture wider = first;
+  wider.width += 64;
+  BandFixture otherSampling = first;
+  otherSampling.hSampling = otherSampling.vSampling = 1;
+  struct Replacement {
+    const char* label;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Replacement replacements[] = {
+      {"other quality", EncodeBandFixture(first, 40)},
+      {"shorter", {original.begin(), original.begin() + std::ptrdiff_t(original.size() * 3 / 5)}},
+      {"other sampling", EncodeBandFixture(otherSampling)},
+      {"wider", EncodeBandFixture(wider)},
+  };
+  const Decoding ways[] = {{1, 0, JpegStageUse::Always},
+                           {1, 0, JpegStageUse::AlwaysOnOneThread},
+                           {3, 0, JpegStageUse::Never},
+                           {3, 0, JpegStageUse::Always}};
+  const std::string path = Write(original);
+  const Decoded opened = WholeRead(path, 1);
+  ASSERT_TRUE(opened.error.empty()) << opened.error;
+  const std::string aside = path + ".replacement";
+  enum class How { RenamedOver, MovedAway, RewrittenInPlace };
+  for (const Replacement& replacement : replacements) {
+    SCOPED_TRACE(replacement.label);
+    for (How how : {How::RenamedOver, How::MovedAway, How::RewrittenInPlace}) {
+      SCOPED_TRACE(int(how));
+      const bool sameHeader = replacement.label == std::string("shorter");
+      if (how == How::RewrittenInPlace && sameHeader) continue;  // no other header to see
+      // Windows refuses to rename an open file or over it: the file then stays
+      // as it was opened, which reads the same.
+      auto replace = [&] {
+        if (how == How::RewrittenInPlace) return WriteBytes(path, replacement.bytes);
+        WriteBytes(aside, replacement.bytes);
+        std::error_code refused;
+        if (how == How::RenamedOver) std::filesystem::rename(aside, path, refused);
+        if (how == How::MovedAway) std::filesystem::rename(path, aside, refused);
+      };
+      auto replaceAtTheStart = [&](int row) {
+        if (row == 0) replace();
+      };
+      WriteBytes(path, original);
+      const Decoded oneDecoder = WholeRead(path, Decoding{1}, replace);
+      WriteBytes(path, original);
+      const Decoded oneDecoderRows = RowSourceRead(path, 1, 0, replaceAtTheStart);
+      if (how != How::RewrittenInPlace) {
+        EXPECT_TRUE(oneDecoder == opened);
+        EXPECT_TRUE(oneDecoderRows == opened);
+      }
+      for (const Decoding& way : ways) {
+        SCOPED_TRACE(std::to_string(way.bands) + " bands, stages " + std::to_string(int(way.stages)));
+        WriteBytes(path, original);
+        EXPECT_TRUE(WholeRead(path, way, replace) == oneDecoder);
+        WriteBytes(path, original);
+        EXPECT_TRUE(RowSourceRead(path, way, replaceAtTheStart) == oneDecoderRows);
+      }
+    }
+  }
+}
+
+// Staging's health is process-wide; each test that changes it puts it back.
+class StagingHealthKept {
+ public:
+  StagingHealthKept() = default;
+  ~StagingHealthKept() {
+    SetJpegRequestDistortionForTests(JpegRequestDistortion::None);
+    SetJpegStagingHealthForTests(JpegStagingHealth::Unchecked);
+  }
+  StagingHealthKept(const StagingHealthKept&) = delete;
+  StagingHealthKept& operator=(const StagingHealthKept&) = delete;
+};
+
+bool StartsInStages(const std::string& path, JpegStageUse use) {
+  const Banding banding(Decoding{1, 0, use});
+  OpenedJpeg jpeg = OpenJpeg(path);
+  jpeg.StartDecoding();
+  return jpeg.stages != nullptr;
+}
+
+// Staging is checked once, on a picture of its own, and then used.
+TEST_F(JpegParallelDecodeTest, StagingIsCheckedOnceAndThenUsed) {
+  const StagingHealthKept kept;
+  SetJpegStagingHealthForTests(JpegStagingHealth::Unchecked);
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  for (JpegStageUse stages : kStaged) EXPECT_TRUE(StartsInStages(path, stages));
+  EXPECT_EQ(JpegStagingHealthNow(), JpegStagingHealth::Sound);
+}
+
+// The pixel decoder's input ends with the scan, so the library's finishing
+// calls return once the rows are read.
+TEST_F(JpegParallelDecodeTest, AStagedDecodeFinishes) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  for (JpegStageUse stages : kStaged) {
+    const Banding banding(Decoding{1, 0, stages});
+    OpenedJpeg jpeg = OpenJpeg(path);
+    jpeg.StartDecoding();
+    ASSERT_NE(jpeg.stages, nullptr);
+    std::vector<std::uint8_t> row(std::size_t(jpeg.plan.width) * 4);
+    while (jpeg.NextRow() < jpeg.plan.height) jpeg.ReadRows(RowTarget{row.data(), 0}, 1);
+    jpeg_decompress_struct& pixels = jpeg.decoder->Info();
+    if (setjmp(jpeg.decoder->Trap().jump)) FAIL() << "the library raised an error";
+    EXPECT_TRUE(jpeg_finish_output(&pixels));
+    EXPECT_TRUE(jpeg_finish_decompress(&pixels));
+  }
+}
+
+// A library that asks for its coefficients otherwise (another order, another
+// size, a sample array as for a lossless frame, a row out of turn halfway)
+// is met by the built-in check, or by the file's own start, or halfway
+// through the file: each time the read is the one decoder's picture, and
+// staging is off for the rest of the run.
+TEST_F(JpegParallelDecodeTest, ALibraryThatAsksOtherwiseCostsStagingNeverThePicture) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  const Decoded oneDecoder = WholeRead(path, 1);
+  for (JpegRequestDistortion distortion :
+       {JpegRequestDistortion::ComponentsSwapped, JpegRequestDistortion::OneBlockWider,
+        JpegRequestDistortion::SampleArray, JpegRequestDistortion::RowSkippedHalfway}) {
+    SCOPED_TRACE(int(distortion));
+    for (JpegStagingHealth before : {JpegStagingHealth::Unchecked, JpegStagingHealth::Sound}) {
+      SCOPED_TRACE(before == JpegStagingHealth::Sound ? "checked before" : "not checked before");
+      for (JpegStageUse stages : kStaged) {
+        const StagingHealthKept kept;
+        SetJpegStagingHealthForTests(before);
+        SetJpegRequestDistortionForTests(distortion);
+        EXPECT_TRUE(RowSourceRead(path, Decoding{1, 0, stages}) == oneDecoder);
+        EXPECT_EQ(JpegStagingHealthNow(), JpegStagingHealth::TurnedOff);
+        EXPECT_FALSE(StartsInStages(path, stages));
+        EXPECT_TRUE(WholeRead(path, Decoding{1, 0, stages}) == oneDecoder);
+      }
+    }
+  }
+}
+
+// Only a sequential Huffman-coded frame of 8-bit samples is staged: not a
+// lossless one, which some libraries would decode through the same calls to
+// a flat grey, nor any other.
+TEST_F(JpegParallelDecodeTest, OnlySequentialHuffmanFramesOfEightBitsAreStaged) {
+  const std::vector<std::uint8_t> baseline = EncodeBandFixture(Fixture("4:2:0"));
+  std::size_t frame = 2;
+  while (frame + 4 < baseline.size() && !(baseline[frame] == 0xFF && baseline[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 4, baseline.size());
+  struct Frame {
+    int marker;
+    int precision;
+    bool staged;
+  };
+  const Frame frames[] = {{0xC0, 8, true},   {0xC1, 8, true},   {0xC1, 12, false}, {0xC2, 8, false},
+                          {0xC3, 8, false},  {0xC5, 8, false},  {0xC9, 8, false},  {0xCB, 8, false}};
+  for (const Frame& kind : frames) {
+    SCOPED_TRACE(kind.marker);
+    std::vector<std::uint8_t> bytes = baseline;
+    bytes[frame + 1] = std::uint8_t(kind.marker);
+    bytes[frame + 4] = std::uint8_t(kind.precision);
+    EXPECT_EQ(IsStageableFrame(bytes), kind.staged);
+  }
+  EXPECT_FALSE(IsStageableFrame({baseline.begin(), baseline.begin() + std::ptrdiff_t(frame + 3)}));
+  EXPECT_FALSE(IsStageableFrame({}));
+
+  // An extended sequential frame reads as the baseline one, in stages too.
+  std::vector<std::uint8_t> extended = baseline;
+  extended[frame + 1] = 0xC1;
+  const std::string path = Write(extended);
+  EXPECT_TRUE(StartsInStages(path, JpegStageUse::Always));
+  EXPECT_TRUE(WholeRead(path, Decoding{1, 0, JpegStageUse::Always}) == WholeRead(path, 1));
+}
+
+// The stages' ring and decoders and each band's decoder and rows are taken
+// from the read's budget: a read that has room left for no more than the
+// header's copy gets neither, and is read by its one decoder, to the same picture.
+TEST_F(JpegParallelDecodeTest, WithoutRoomInTheReadBudgetOneDecoderReadsThePicture) {
+  const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
+  const Decoded oneDecoder = WholeRead(path, 1);
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    for (JpegStageUse stages : kStaged) {
+      const Banding banding(Decoding{3, 0, stages});
+      auto open = [&] {
+        OpenedJpeg jpeg = OpenJpeg(path);
+        if (!room) {
+          jpeg.need.decoderBytes =
+              ReadBudgetBytes() - jpeg.need.pictureBytes - std::int64_t(jpeg.scanDataOffset);
+        }
+        return jpeg;
+      };
+      OpenedJpeg jpeg = open();
+      jpeg.StartDecoding();
+      EXPECT_EQ(jpeg.stages != nullptr, room);
+      const JpegBands bands(jpeg, RowTarget{});
+      EXPECT_EQ(bands.TopBandEnd() < jpeg.plan.height, room);
+      WorkBitmap picture;
+      ReadJpegFile(open(), picture);
+      const std::size_t rowBytes = std::size_t(picture.Width()) * std::size_t(picture.BytesPerPixel());
+      std::vector<std::uint8_t> rows;
+      for (int y = 0; y < picture.Height(); ++y) {
+        rows.insert(rows.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+      }
+      EXPECT_TRUE(rows == oneDecoder.rows);
+    }
+  }
+}
+
+// The damage a staged or banded read notes is the file's, as one decoder
+// notes it: never the stand-in scan the pixel decoder is given.
+TEST_F(JpegParallelDecodeTest, DamageNotedIsTheFilesWhateverDecodesIt) {
+  const std::vector<std::uint8_t> whole = EncodeBandFixture(Fixture("4:2:0 restarts"));
+  std::vector<Damage> files = DamagedCopies(whole, {0.5});
+  files.push_back({"whole", whole});
+  for (const Damage& file : files) {
+    SCOPED_TRACE(file.label);
+    const std::string path = Write(file.bytes);
+    auto notes = [&](const Decoding& decoding) {
+      const ReadDamage damage;
+      WholeRead(path, decoding);
+      return damage.Notes();
+    };
+    const std::vector<std::string> oneDecoder = notes(Decoding{1});
+    if (file.label == "whole") {
+      EXPECT_TRUE(oneDecoder.empty());
+    }
+    for (JpegStageUse stages : kStaged) EXPECT_EQ(notes(Decoding{1, 0, stages}), oneDecoder);
+    EXPECT_EQ(notes(Decoding{3, 0, JpegStageUse::Always}), oneDecoder);
+  }
+}
+
+// Pictures of few rows of MCUs, narrow ones and small ones cost more in
+// stages than they save.
+TEST(JpegStagingCost, OnlyPicturesThatPayAreStagedWhenIdle) {
+  const Banding banding(Decoding{1, 0, JpegStageUse::WhenIdle});
+  struct Picture {
+    int width;
+    int height;
+    bool staged;
+  };
+  const Picture pictures[] = {
+      {65500, 24, false}, {24, 65500, false}, {1000, 1000, false}, {6000, 4000, true}, {2048, 512, true}};
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    JpegPlan plan;
+    plan.stageable = true;
+    plan.width = picture.width;
+    plan.height = picture.height;
+    plan.imcuRows = 16;
+    plan.imcuRowsInPicture = (picture.height + 15) / 16;
+    EXPECT_EQ(WorthDecodingInStages(plan), picture.staged && ProcessorCount() >= 2);
   }
 }
 
