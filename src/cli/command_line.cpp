@@ -104,24 +104,21 @@ bool IsAboutLongOption(const std::string& argument, int code) {
   return code == 0 || (found.size() == 1 && found.front()->val == code);
 }
 
-std::string FullName(const std::string& argument) {
+// getopt's complaint in our words. Libraries differ on a value given to an
+// option that takes none ("--verbose=yes": glibc says unknown, others say
+// missing), so the long option's own table entry decides.
+UsageError Complaint(const std::string& argument, int code, bool valueMissing) {
+  if (!IsAboutLongOption(argument, code)) {
+    if (valueMissing) return UsageError(LongName(code) + " needs a value");
+    return UsageError(std::string("unknown option -") + char(code));
+  }
   const std::vector<const option*> found = LongOptionsStartingWith(argument);
-  if (found.size() == 1) return std::string("--") + found.front()->name;
-  return argument.substr(0, argument.find('='));
-}
-
-UsageError MissingValue(const std::string& argument, int code) {
-  const std::string name = IsAboutLongOption(argument, code) ? FullName(argument) : LongName(code);
-  return UsageError(name + " needs a value");
-}
-
-UsageError BadOption(const std::string& argument, int code) {
-  if (!IsAboutLongOption(argument, code)) return UsageError(std::string("unknown option -") + char(code));
   const std::string written = argument.substr(0, argument.find('='));
-  const std::size_t matches = LongOptionsStartingWith(argument).size();
-  if (matches > 1) return UsageError("ambiguous option " + written);
-  if (matches == 1) return UsageError(FullName(argument) + " takes no value");
-  return UsageError("unknown option " + written);
+  if (found.size() > 1) return UsageError("ambiguous option " + written);
+  if (found.empty()) return UsageError("unknown option " + written);
+  const std::string name = std::string("--") + found.front()->name;
+  if (found.front()->has_arg == no_argument) return UsageError(name + " takes no value");
+  return UsageError(name + " needs a value");
 }
 
 void ApplyOption(int code, const std::string& value, CommandLine& result) {
@@ -199,8 +196,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case 'h':
       case kHelp: result.action = CommandAction::Help; return result;
       case kVersion: result.action = CommandAction::Version; return result;
-      case ':': throw MissingValue(scan.Current(), optopt);
-      case '?': throw BadOption(scan.Current(), optopt);
+      case ':':
+      case '?': throw Complaint(scan.Current(), optopt, code == ':');
       default: ApplyOption(code, scan.Value(), result);
     }
   }

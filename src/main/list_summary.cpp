@@ -1,6 +1,11 @@
 #include "main/list_summary.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -67,6 +72,31 @@ void ListSummary::Uncount(int first, int last) {
   for (int row = first; row <= last; ++row) bytes_ -= SizeOfRow(*list_->item(row));
 }
 
-void ListSummary::Show() { label_->setText(ListSummaryText(list_->count(), bytes_)); }
+void ListSummary::Show() { ShowFitted(*label_, ListSummaryText(list_->count(), bytes_)); }
+
+namespace {
+
+// The line has a fixed place in the panel; where the system's font is wider
+// than it was laid out for, the text gets a smaller size of the same font
+// rather than being cut off.
+QFont FontThatFits(const QLabel& label, const QString& text) {
+  QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
+  const int room = label.width();
+  const int needed = QFontMetrics(font).horizontalAdvance(text);
+  if (needed <= room || font.pointSizeF() <= 0) return font;
+  constexpr double kSmallestReadable = 5.0;
+  font.setPointSizeF(std::max(kSmallestReadable, std::floor(font.pointSizeF() * room / needed * 10) / 10));
+  while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > kSmallestReadable) {
+    font.setPointSizeF(std::max(kSmallestReadable, font.pointSizeF() - 0.5));
+  }
+  return font;
+}
+
+}  // namespace
+
+void ShowFitted(QLabel& label, const QString& text) {
+  label.setFont(FontThatFits(label, text));
+  label.setText(text);
+}
 
 }  // namespace crovanta

@@ -14,6 +14,10 @@ namespace crovanta {
 // "1 file, 2.5 MB", "2,000 files, 1.2 GB" in the user's language; "" for none.
 QString ListSummaryText(int rows, std::int64_t bytes);
 
+// Shows text on the label in its font, or in a smaller size of it where the
+// system's font is too wide for the label's fixed place.
+void ShowFitted(QLabel& label, const QString& text);
+
 class ListSummary : public QObject {
   Q_OBJECT
 

@@ -108,8 +108,8 @@ TEST_F(FolderDropTest, TheSummaryLineStandsInThePanelClearOfItsControls) {
   EXPECT_TRUE(form->ListInfo->isVisible());
   for (const QWidget* control : {static_cast<QWidget*>(form->StartBt), static_cast<QWidget*>(form->ResizeGroup)})
     EXPECT_FALSE(line.intersects(control->geometry())) << control->objectName().toStdString();
-  // The longest text a list will show fits its place.
-  form->ListInfo->setText(ListSummaryText(999'999, 999'900'000'000));
+  // The longest text a list will show fits its place, whatever the system's font.
+  ShowFitted(*form->ListInfo, ListSummaryText(999'999, 999'900'000'000));
   EXPECT_LE(form->ListInfo->sizeHint().width(), line.width());
   EXPECT_LE(form->ListInfo->sizeHint().height(), line.height());
 }
