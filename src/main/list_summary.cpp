@@ -82,12 +82,24 @@ namespace {
 QFont FontThatFits(const QLabel& label, const QString& text) {
   QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
   const int room = label.width();
+  // Some systems size the font in points, others (the offscreen one among
+  // them) in pixels; either shrinks the same way.
+  const bool inPoints = font.pointSizeF() > 0;
+  const double smallest = inPoints ? 4.0 : 5.0;
+  auto size = [&] { return inPoints ? font.pointSizeF() : double(font.pixelSize()); };
+  auto setSize = [&](double value) {
+    value = std::max(smallest, value);
+    if (inPoints) {
+      font.setPointSizeF(value);
+    } else {
+      font.setPixelSize(int(value));
+    }
+  };
   const int needed = QFontMetrics(font).horizontalAdvance(text);
-  if (needed <= room || font.pointSizeF() <= 0) return font;
-  constexpr double kSmallestReadable = 5.0;
-  font.setPointSizeF(std::max(kSmallestReadable, std::floor(font.pointSizeF() * room / needed * 10) / 10));
-  while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > kSmallestReadable) {
-    font.setPointSizeF(std::max(kSmallestReadable, font.pointSizeF() - 0.5));
+  if (needed <= room || size() <= 0) return font;
+  setSize(std::floor(size() * room / needed * 10) / 10);
+  while (QFontMetrics(font).horizontalAdvance(text) > room && size() > smallest) {
+    setSize(size() - (inPoints ? 0.5 : 1.0));
   }
   return font;
 }

@@ -110,7 +110,8 @@ TEST_F(FolderDropTest, TheSummaryLineStandsInThePanelClearOfItsControls) {
     EXPECT_FALSE(line.intersects(control->geometry())) << control->objectName().toStdString();
   // The longest text a list will show fits its place, whatever the system's font.
   ShowFitted(*form->ListInfo, ListSummaryText(999'999, 999'900'000'000));
-  EXPECT_LE(form->ListInfo->sizeHint().width(), line.width());
+  EXPECT_LE(form->ListInfo->sizeHint().width(), line.width())
+      << form->ListInfo->font().toString().toStdString();
   EXPECT_LE(form->ListInfo->sizeHint().height(), line.height());
 }
 
