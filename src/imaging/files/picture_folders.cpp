@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ranges>
 #include <system_error>
 #include <vector>
 
@@ -133,8 +132,9 @@ void WalkPictureFolder(const std::string& folder, const PictureFolderVisitor& vi
       const std::string path = Joined(current, name);
       if (visitor.picture) visitor.picture(path, SizeOf(path));
     }
-    for (const std::string& name : std::views::reverse(contents.subfolders)) {
-      pending.push_back(Joined(current, name));
+    // Pushed last to first, so the first subfolder is walked next.
+    for (auto name = contents.subfolders.rbegin(); name != contents.subfolders.rend(); ++name) {
+      pending.push_back(Joined(current, *name));
     }
   }
 }
