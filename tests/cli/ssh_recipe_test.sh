@@ -45,6 +45,12 @@ if [ "${3:-}" = --host ]; then
   hostname "$name"
   mount -t tmpfs tmpfs /run
   mkdir -m 755 /run/sshd
+  # Bash reads root's ~/.bashrc for every command sshd runs; what it does there
+  # (a version manager's rehash under a lock, say) is this machine's, and a
+  # session cut off by the lost-machine phase could leave it stuck for the
+  # sessions after it. The hosts' sessions start from a clean shell.
+  rootHome=$(getent passwd root | cut -d: -f6)
+  if [ -f "$rootHome/.bashrc" ]; then mount --bind /dev/null "$rootHome/.bashrc"; fi
   for _ in $(seq 100); do ip link show eth0 > /dev/null 2>&1 && break; sleep 0.1; done
   ip link set lo up
   ip addr add "$address/30" dev eth0
