@@ -120,6 +120,9 @@ ssh=(ssh -F "$work/ssh_config")
 cat > "$work/ssh" <<EOF
 #!/bin/bash
 echo "start \$PARALLEL_SEQ \$1" >> "$work/tries"
+# While alpha is about to be lost, its tries linger before they connect, so
+# that one is surely under way when it goes.
+if [ "\$1" = alpha ] && [ -e "$work/alpha-lingers" ]; then sleep 1; fi
 status=0
 ssh -F "$work/ssh_config" "\$@" || status=\$?
 echo "end \$PARALLEL_SEQ \$1 \$status" >> "$work/tries"
@@ -214,13 +217,18 @@ cp -r "$work/tree" "$work/shared/lost"
 : > "$work/tries"
 recipe "$work/shared/lost" "$work/lost.log" 1/alpha,1/beta,1/: &
 run=$!
-# alpha's first piece is done and its second under way (a piece takes alpha
-# about two seconds) when alpha is lost.
+# alpha's first piece is done and a later one under way (started, not ended)
+# when alpha is lost.
 for _ in $(seq 300); do
   awk 'NR > 1 && $2 == "alpha"' "$work/lost.log" 2> /dev/null | grep -q . && break
   sleep 0.1
 done
-sleep 0.5
+touch "$work/alpha-lingers"
+for _ in $(seq 500); do
+  awk '$3 == "alpha" { open[$2] = ($1 == "start") } END { for (p in open) if (open[p]) found = 1; exit !found }' \
+    "$work/tries" && break
+  sleep 0.02
+done
 echo killed >> "$work/tries"
 kill -KILL "${hostPid[alpha]}"
 wait "${hostPid[alpha]}" 2> /dev/null || true
