@@ -28,8 +28,9 @@ QString ListSummaryText(int rows, std::int64_t bytes) {
   return files + QStringLiteral(", ") + locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
-ListSummary::ListSummary(QListWidget* list, QLabel* label) : QObject(list), list_(list), label_(label) {
-  QAbstractItemModel* model = list_->model();
+ListSummary::ListSummary(QListWidget* list, QLabel* label)
+    : QObject(list), list_(list), model_(list->model()), label_(label) {
+  QAbstractItemModel* model = model_;
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { Count(first, last); });
   connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -72,7 +73,11 @@ void ListSummary::Uncount(int first, int last) {
   for (int row = first; row <= last; ++row) bytes_ -= SizeOfRow(*list_->item(row));
 }
 
-void ListSummary::Show() { ShowFitted(*label_, ListSummaryText(list_->count(), bytes_)); }
+// The model also says it was reset while the list is being destroyed (its
+// rows go with it): only the model is asked then, and a label already gone is left alone.
+void ListSummary::Show() {
+  if (label_) ShowFitted(*label_, ListSummaryText(model_->rowCount(), bytes_));
+}
 
 namespace {
 

@@ -2,11 +2,13 @@
 // How many rows the file list holds and how large their files are together,
 // kept up to date as rows come and go, for a short line under the list: a
 // user who dropped 2,000 photos wants to see they are all there.
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
-class QLabel;
+class QAbstractItemModel;
 class QListWidget;
 
 namespace crovanta {
@@ -35,7 +37,8 @@ class ListSummary : public QObject {
   void Show();
 
   QListWidget* list_;
-  QLabel* label_;
+  QAbstractItemModel* model_;
+  QPointer<QLabel> label_;
   std::int64_t bytes_ = 0;
   bool sizesKnown_ = false;
 };
