@@ -76,9 +76,9 @@ std::string MakeOutputFolder(const std::string& folder) {
 
 // A folder "new files" may have been made by anyone who can write beside the
 // source; the folder the user chose is the user's, links and all.
-std::shared_ptr<const OpenFolder> OpenResultFolder(const std::string& entry, const BatchOptions& options) {
+std::shared_ptr<const OpenFolder> OpenResultFolder(const EntryPlan& plan, const BatchOptions& options) {
   return std::make_shared<const OpenFolder>(
-      OutputFolder(entry, options), options.outputFolder ? FinalLink::Follow : FinalLink::Refuse);
+      plan.outputFolder, options.outputFolder ? FinalLink::Follow : FinalLink::Refuse);
 }
 
 // Why the result may not take its place: it would be its own source, or another
@@ -171,7 +171,7 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
   std::shared_ptr<const OpenFolder> folder;
   std::optional<std::string> sourceInTheWay;
   if (plan.outputName) {
-    folder = OpenResultFolder(entry, options);
+    folder = OpenResultFolder(plan, options);
     if (folder->IsLink()) {
       notifier.ShowMessage(LinkNotFolderText(folder->Path()));
       return prepared;
