@@ -1,5 +1,6 @@
 #include "main/main_form.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolTip>
 #include <QUrl>
@@ -21,7 +21,6 @@
 #include "desktop/error_guard.h"
 #include "desktop/shell_names.h"
 #include "desktop/single_clicks.h"
-#include "desktop/wait_cursor.h"
 #include "imaging/batch/batch_driver.h"
 #include "imaging/formats/file_kinds.h"
 #include "main/drop_listing.h"
@@ -31,6 +30,7 @@
 #include "main/main_glyphs.h"
 #include "main/product_list.h"
 #include "main/proportional_place.h"
+#include "main/window_run.h"
 #include "preview/prev_form.h"
 #include "ui_main_form.h"
 
@@ -80,18 +80,6 @@ QStringList LocalPathsOf(const QMimeData* data) {
     if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
   return paths;
 }
-
-// Disables a button for the length of an action and enables it again however it ends.
-class DisabledDuring {
- public:
-  explicit DisabledDuring(QWidget* button) : button_(button) { button_->setEnabled(false); }
-  ~DisabledDuring() { button_->setEnabled(true); }
-  DisabledDuring(const DisabledDuring&) = delete;
-  DisabledDuring& operator=(const DisabledDuring&) = delete;
-
- private:
-  QWidget* button_;
-};
 
 // Labels take the width of their text, as the form's labels do when the
 // substituted font is wider than the one the form was laid out with; a
@@ -144,7 +132,8 @@ TMainForm::TMainForm(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TMainForm>()),
       settings_(std::make_unique<MainFormSettings>(*this)),
-      messages_(std::make_unique<MessageBoxNotifier>(this)) {
+      messages_(std::make_unique<MessageBoxNotifier>(this)),
+      run_(std::make_unique<crovanta::WindowRun>(*this, *settings_, *messages_)) {
   ui_->setupUi(this);
   TakeControls();
   FormCreate();
@@ -286,18 +275,11 @@ void TMainForm::ConnectHandlers() {
 
 // After rows were added or removed: DelBt while the list has rows, StartBt as DelBt.
 // "Execute" also waits until every dropped folder is listed, so it never runs
-// on half a list.
+// on half a list. A run holds both and gives them back as they were.
 void TMainForm::ApplyButtonRule() {
+  if (Running()) return;
   DelBt->setEnabled(FileList->count() > 0);
-  if (!deliveringRunInput_) {
-    StartBt->setEnabled(DelBt->isEnabled() && !ListingDrops());
-    return;
-  }
-  // StartBt stays disabled while the input of a run is delivered; once the run
-  // has enabled it, the rule has the last word, as for input after the run.
-  QMetaObject::invokeMethod(
-      this, [this] { StartBt->setEnabled(DelBt->isEnabled() && !ListingDrops()); },
-      Qt::QueuedConnection);
+  StartBt->setEnabled(DelBt->isEnabled() && !ListingDrops());
 }
 
 bool TMainForm::ListingDrops() const { return dropListing_ && dropListing_->Busy(); }
@@ -327,28 +309,18 @@ void TMainForm::DelBtClick() {
   ApplyButtonRule();
 }
 
+// Workers prepare the files; the settings are read and every message and
+// result shown in file order on this window's thread, which goes on turning
+// its event loop meanwhile (window_run.h): only the time differs from one file
+// after another.
 void TMainForm::StartBtClick() {
-  const DisabledDuring running(StartBt);
-  const crovanta::WaitCursor waiting;
-  // Let the disabled button and the wait cursor show before the work starts.
-  QCoreApplication::processEvents();
-  // Workers prepare the files; this thread reads the settings and shows every
-  // message and result in file order, so only the time differs from one file
-  // after another.
   crovanta::RunOptions options;
   options.workers = BatchWorkers;
-  crovanta::RunBatchNotifying(FileListEntries(), *settings_, *messages_, options);
-  DeliverInputOfTheRun();
+  options.batch.openRows = RunRowSource;
+  run_->Execute(FileListEntries(), options);
 }
 
-// The input that arrived while the batch ran is delivered before StartBt is
-// enabled again: a click on the greyed button is lost, as on any disabled
-// control, instead of starting the whole batch once more; keys and clicks
-// meant for the rest of the window take effect as the user made them.
-void TMainForm::DeliverInputOfTheRun() {
-  const QScopedValueRollback holdingStartBt(deliveringRunInput_, true);
-  QCoreApplication::processEvents();
-}
+bool TMainForm::Running() const { return run_->Running(); }
 
 void TMainForm::RadioClick() {
   ResizeEdit->setEnabled(true);
@@ -468,17 +440,29 @@ void TMainForm::ArrangeControls() {
   AdvPanel->setGeometry(ProportionalPlace(kDesignedAdvPanel, kDesignedClient, size()));
 }
 
+// Closing during a run stops it first: the files in flight are concluded,
+// then the window closes.
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!Running()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  run_->StopAndClose();
+}
+
+// A run's list does not change while it runs: drops are refused meanwhile.
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!Running() && !LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (!LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!Running() && !LocalPathsOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
   const QStringList dropped = LocalPathsOf(event->mimeData());
-  if (dropped.isEmpty()) return;
+  if (dropped.isEmpty() || Running()) return;
   event->acceptProposedAction();
   crovanta::RunGuarded(this, [this, &dropped] { WMDropFiles(dropped); });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/fit/cut_and_fit.h"
+#include "imaging/formats/row_source.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"
@@ -35,6 +36,7 @@ class DropListing;
 class ListSummary;
 struct ListedRow;
 struct UnreadableFolder;
+class WindowRun;
 }
 
 class TMainForm : public QWidget {
@@ -79,6 +81,9 @@ class TMainForm : public QWidget {
 
   // How many files "Execute" prepares at once: one per processor.
   unsigned BatchWorkers = std::max(1u, std::thread::hardware_concurrency());
+  // Where "Execute" reads streamed pictures' rows instead of their kind's
+  // reader (a seam: tests pace a run's reads through it).
+  crovanta::RowSourceOpener RunRowSource = nullptr;
 
   // The image core's cut and fit over this window's settings and message boxes.
   bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,
@@ -87,6 +92,8 @@ class TMainForm : public QWidget {
   void UpdatePreview();
   // Whether dropped folders are still being listed ("Execute" waits for them).
   bool ListingDrops() const;
+  // Whether "Execute" is running (the window stays alive meanwhile).
+  bool Running() const;
 
  public slots:
   void FormCreate();
@@ -107,6 +114,7 @@ class TMainForm : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -115,7 +123,6 @@ class TMainForm : public QWidget {
   void ConnectHandlers();
   void FillProductList();
   void ApplyButtonRule();
-  void DeliverInputOfTheRun();
   std::vector<std::string> FileListEntries() const;
   void ArrangeControls();
   void MakeListInfo();
@@ -127,9 +134,9 @@ class TMainForm : public QWidget {
   std::unique_ptr<Ui::TMainForm> ui_;
   std::unique_ptr<crovanta::SettingsSource> settings_;
   std::unique_ptr<crovanta::Notifier> messages_;
-  bool deliveringRunInput_ = false;  // StartBt is held disabled meanwhile
   crovanta::ListSummary* listSummary_ = nullptr;
   std::unique_ptr<crovanta::DropListing> dropListing_;
+  std::unique_ptr<crovanta::WindowRun> run_;
 };
 
 // The main window while it exists.

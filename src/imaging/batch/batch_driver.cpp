@@ -70,16 +70,22 @@ class Driver {
         settings_(settings),
         reporter_(reporter),
         options_(options),
-        current_(settings) {}
+        current_(settings) {
+    if (options_.stop) options_.stop->SetWaker([this] { WakeAll(); });
+  }
 
-  ~Driver() { StopWorkers(); }
+  ~Driver() {
+    if (options_.stop) options_.stop->SetWaker(nullptr);
+    StopWorkers();
+  }
 
   RunTotals Run() {
     StartWorkers();
     for (std::size_t index = 0; index < entries_.size() && !totals_.stopped; ++index) {
-      Finished finished = workers_.empty() ? DoHere(index) : AwaitFinished(index);
-      const bool waitedUnderAName = !workers_.empty() && HoldsNamedFile(finished.outcome);
-      Conclude(index, finished, waitedUnderAName);
+      std::optional<Finished> finished = workers_.empty() ? DoHere(index) : AwaitFinished(index);
+      if (!finished) break;  // a stop came before the entry was started
+      const bool waitedUnderAName = !workers_.empty() && HoldsNamedFile(finished->outcome);
+      Conclude(index, *finished, waitedUnderAName);
     }
     StopWorkers();
     return totals_;
@@ -111,7 +117,15 @@ class Driver {
     }
   }
 
-  Finished DoHere(std::size_t index) {
+  bool StopRequested() const { return options_.stop && options_.stop->Requested(); }
+
+  void WakeAll() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  }
+
+  std::optional<Finished> DoHere(std::size_t index) {
+    if (StopRequested()) return std::nullopt;
     const BusyProcessor busy;  // a picture may decode on the processors left
     return DoJob(entries_[index], Take(index), options_.batch);
   }
@@ -155,8 +169,10 @@ class Driver {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || next_ >= entries_.size() || MayTake(next_); });
-      if (stopping_ || next_ >= entries_.size()) return;
+      changed_.wait(lock, [&] {
+        return stopping_ || StopRequested() || next_ >= entries_.size() || MayTake(next_);
+      });
+      if (stopping_ || StopRequested() || next_ >= entries_.size()) return;
       const std::size_t index = next_++;
       Job job = Take(index);
       ++busy_;
@@ -171,9 +187,13 @@ class Driver {
     }
   }
 
-  Finished AwaitFinished(std::size_t index) {
+  // The entry once a worker finished it; nothing when a stop came before any
+  // worker started it (under the lock, so no worker starts it after that).
+  std::optional<Finished> AwaitFinished(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return ready_.count(index) != 0; });
+    const auto neverStarted = [&] { return next_ <= index && StopRequested(); };
+    changed_.wait(lock, [&] { return ready_.count(index) != 0 || neverStarted(); });
+    if (ready_.count(index) == 0) return std::nullopt;
     const auto found = ready_.find(index);
     Finished finished = std::move(*found->second);
     ready_.erase(found);
@@ -280,6 +300,17 @@ class NotifyingReporter final : public EntryReporter {
 };
 
 }  // namespace
+
+void RunStop::Request() {
+  requested_ = true;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (wake_) wake_();
+}
+
+void RunStop::SetWaker(std::function<void()> wake) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  wake_ = std::move(wake);
+}
 
 std::string ErrorText(const std::exception_ptr& error) {
   try {

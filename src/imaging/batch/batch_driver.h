@@ -10,8 +10,11 @@
 //
 // Only the entries in flight (a few per worker) hold any state; a list of a
 // million names costs the names and nothing more.
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,12 +53,31 @@ struct RunTotals {
   bool stopped = false;     // an error ended the run before the last file
 };
 
+// A request, from any thread, to end a run early (the window's Esc, its close
+// box): the entries already started are concluded as usual, no other is
+// started, and the run returns with what it concluded.
+class RunStop {
+ public:
+  void Request();
+  bool Requested() const { return requested_.load(); }
+  // The run it ends is woken through `wake` when the request comes; the
+  // driver sets it for the run's length and takes it back (nullptr) after.
+  void SetWaker(std::function<void()> wake);
+
+ private:
+  std::atomic<bool> requested_{false};
+  std::mutex mutex_;  // guards wake_
+  std::function<void()> wake_;
+};
+
 struct RunOptions {
   BatchOptions batch;
   // Entries prepared at once; never more than there are entries.
   unsigned workers = 1;
   // Go on past an entry whose work ended in an error.
   bool keepGoing = false;
+  // Ends the run early when requested; none: the run goes to its end.
+  RunStop* stop = nullptr;
 };
 
 // Runs the batch over the entries, copied by the caller from its list when the
