@@ -124,8 +124,8 @@ TEST_F(ExecuteTest, AnErrorEndsTheRunInTheErrorBoxWithButtonAndCursorBack) {
   EXPECT_TRUE(form->StartBt->isEnabled());
 }
 
-// Input that arrives while a run is busy waits in the queue until the run lets
-// the event loop go on; posting it from the message box is such input.
+// Input that arrives while a run is busy, here posted while its message box is
+// up, meets the controls the run holds.
 class InputDuringRunTest : public ExecuteTest {
  protected:
   void SetUp() override {
@@ -169,23 +169,22 @@ TEST_F(InputDuringRunTest, AClickOnTheGreyedExecuteIsLost) {
   EXPECT_TRUE(form->StartBt->isEnabled());
 }
 
-TEST_F(InputDuringRunTest, KeysForTheListTakeEffectAfterTheRun) {
-  // Delete with a selection removes that row; a click on Execute after it is lost all the same.
+TEST_F(InputDuringRunTest, KeysAndClicksForTheListAreIgnoredDuringTheRun) {
+  // The run's list stays as it was run: Delete with a selection is lost, and
+  // so is a double-click that would open the preview.
   form->FileList->item(2)->setSelected(true);
   ExecuteWhileUserActs([this] {
     PostKey(form->FileList, Qt::Key_Delete);
+    PostClick(form->FileList->viewport());
     PostClick(form->StartBt);
   });
   EXPECT_EQ(desktop.messages.size(), 1);
-  EXPECT_EQ(Rows(), QStringList({unsupported, PathIn(folder, "a.bmp")}));
+  EXPECT_EQ(Rows(), QStringList({unsupported, PathIn(folder, "a.bmp"), PathIn(folder, "b.bmp")}));
   EXPECT_TRUE(form->StartBt->isEnabled());
 
-  // Delete without a selection empties the list; the button rule has the last word.
-  ExecuteWhileUserActs([this] { PostKey(form->FileList, Qt::Key_Delete); });
-  EXPECT_EQ(desktop.messages.size(), 2);
-  EXPECT_TRUE(Rows().isEmpty());
-  EXPECT_FALSE(form->DelBt->isEnabled());
-  EXPECT_FALSE(form->StartBt->isEnabled());
+  // After the run the key takes effect again.
+  QTest::keyClick(form->FileList, Qt::Key_Delete);
+  EXPECT_EQ(Rows(), QStringList({unsupported, PathIn(folder, "a.bmp")}));
 }
 
 // What a run over a mixed list leaves for the user to see, with the folder's

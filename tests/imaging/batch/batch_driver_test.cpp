@@ -312,5 +312,70 @@ TEST_F(BatchDriverTest, AJpegWhoseDataEndsEarlyIsWrittenAndNotedOnlyInTheOutcome
   EXPECT_EQ(prepared.damage[0].rfind("decoded with damage: its data ends early", 0), 0u);
 }
 
+
+// A reporter that asks for a stop when the entry at `stopAt` is concluded.
+class StoppingReporter final : public EntryReporter {
+ public:
+  StoppingReporter(RunStop& stop, std::size_t stopAt) : stop_(stop), stopAt_(stopAt) {}
+  void Report(std::size_t index, std::size_t, const std::string&, const EntryOutcome&) override {
+    concluded.push_back(index);
+    if (index == stopAt_) stop_.Request();
+  }
+  std::vector<std::size_t> concluded;
+
+ private:
+  RunStop& stop_;
+  std::size_t stopAt_;
+};
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// A stop concludes what the workers have started, in file order, and starts
+// nothing more: the results are those of the first files and no others, whole,
+// with no temporary file left, however many workers ran ahead.
+TEST_F(BatchDriverTest, AStopConcludesTheFilesStartedAndStartsNoOther) {
+  for (const unsigned workers : {1u, 2u, 4u}) {
+    const std::string place = Numbered("workers", int(workers));
+    std::vector<std::string> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back(Source(place + "/" + Numbered("p", 10 + i) + ".bmp", 6, 4));
+    RunStop stop;
+    StoppingReporter reporter(stop, 2);
+    RunOptions options{{}, workers};
+    options.stop = &stop;
+    const RunTotals totals = RunBatch(entries, settings, reporter, options);
+
+    const std::size_t done = reporter.concluded.size();
+    SCOPED_TRACE(::testing::Message() << workers << " workers, " << done << " done");
+    EXPECT_GE(done, 3u);
+    EXPECT_LE(done, 3u + 2 * workers);  // no more than were in flight when the stop came
+    EXPECT_EQ(totals.written, done);
+    EXPECT_FALSE(totals.stopped) << "stopped for an error";
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < done; ++i) expected.push_back(Numbered("p", 10 + int(i)) + ".bmp");
+    EXPECT_EQ(NamesIn(folder.Path() / place / "new files"), expected);
+    for (const std::string& name : expected) EXPECT_EQ(WidthOf(folder / (place + "/new files/" + name)), 6);
+  }
+}
+
+TEST_F(BatchDriverTest, AStopAskedBeforeTheRunStartsNoFile) {
+  const std::string entry = Source("early/photo.bmp", 4, 4);
+  for (const unsigned workers : {1u, 2u}) {
+    RunStop stop;
+    stop.Request();
+    StoppingReporter reporter(stop, 0);
+    RunOptions options{{}, workers};
+    options.stop = &stop;
+    RunBatch({entry, entry}, settings, reporter, options);
+    EXPECT_TRUE(reporter.concluded.empty());
+    EXPECT_FALSE(fs::exists(folder.Path() / "early/new files"));
+  }
+}
+
 }  // namespace
 }  // namespace crovanta
