@@ -75,7 +75,7 @@ void TPrevForm::WMPreviewRefresh() {
 }
 
 void TPrevForm::FitPaintArea() {
-  QSize pixels;
+  QSize pixels(0, 0);
   {
     const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
     if (Bmp && !Bmp->IsEmpty()) pixels = QSize(Bmp->Width(), Bmp->Height());
