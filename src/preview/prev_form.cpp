@@ -74,13 +74,17 @@ void TPrevForm::WMPreviewRefresh() {
   PrevPaint->repaint();
 }
 
-void TPrevForm::FitPaintArea() {
+QSize TPrevForm::RoomNeeded() {
   QSize pixels(0, 0);
   {
     const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
     if (Bmp && !Bmp->IsEmpty()) pixels = QSize(Bmp->Width(), Bmp->Height());
   }
-  const QSize room = crovanta::preview::RoomFor(pixels, PrevPaint->devicePixelRatioF());
+  return crovanta::preview::RoomFor(pixels, PrevPaint->devicePixelRatioF());
+}
+
+void TPrevForm::FitPaintArea() {
+  const QSize room = RoomNeeded();
   if (PrevPaint->minimumSize() == room) return;
   PrevPaint->setMinimumSize(room);
   // The scroll area lays the paint area out when its events run; the refresh
@@ -127,6 +131,9 @@ bool TPrevForm::event(QEvent* event) {
 bool TPrevForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PrevPaint && event->type() == QEvent::Paint) {
     PaintGuarded(static_cast<QPaintEvent*>(event));
+    // On a screen of another scale the picture takes another room.
+    if (PrevPaint->minimumSize() != RoomNeeded())
+      QMetaObject::invokeMethod(this, &TPrevForm::FitPaintArea, Qt::QueuedConnection);
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -67,6 +67,7 @@ class TPrevForm : public QWidget {
   // Makes the paint area as large as the picture (in the screen's device
   // pixels), so the scroll area offers scroll bars exactly when it does not fit.
   void FitPaintArea();
+  QSize RoomNeeded();
   void ForgetRemovedRow();
 
   std::unique_ptr<Ui::TPrevForm> ui_;
