@@ -1,8 +1,10 @@
 #include "main/product_list.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 
 const std::array<Product, kProductCount>& Products() {
   static const std::array<Product, kProductCount> products{{
@@ -26,7 +28,12 @@ const std::array<Product, kProductCount>& Products() {
 }
 
 QPixmap ProductImage(const Product& product) {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  // Drawn for the densest screen's device pixels, so a scaled screen shows
+  // the badge sharp rather than enlarged; it still takes 16 x 16 units.
+  const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+  const int side = qCeil(16 * ratio);
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

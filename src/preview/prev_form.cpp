@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <exception>
 
 #include "desktop/error_guard.h"
@@ -16,8 +18,13 @@ TPrevForm::TPrevForm(QWidget* owner)
                          Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TPrevForm>()) {
   ui_->setupUi(this);
+  PrevScroll = ui_->PrevScroll;
   PrevPaint = ui_->PrevPaint;
   PrevPaint->installEventFilter(this);
+  // The caption keeps to the view's corner: a scroll repaints the whole view
+  // rather than moving the caption away with the picture's pixels.
+  for (QScrollBar* bar : {PrevScroll->horizontalScrollBar(), PrevScroll->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, PrevPaint, qOverload<>(&QWidget::update));
   FormCreate();
 }
 
@@ -55,12 +62,63 @@ void TPrevForm::PrevPaintPaint(QPaintEvent* event) {
   QPainter painter(PrevPaint);
   painter.setFont(font());
   painter.setPen(PrevPaint->palette().color(QPalette::WindowText));
+  const QRect visible(-PrevPaint->pos(), PrevScroll->viewport()->size());
+  const crovanta::preview::PaintArea area{PrevPaint->size(), visible,
+                                          PrevPaint->devicePixelRatioF()};
   const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
-  crovanta::preview::PaintPreview(painter, event->rect(), PrevPaint->size(), Bmp.get(), OrigWid,
-                                  OrigHei);
+  crovanta::preview::PaintPreview(painter, event->rect(), area, Bmp.get(), OrigWid, OrigHei);
 }
 
-void TPrevForm::WMPreviewRefresh() { PrevPaint->repaint(); }
+void TPrevForm::WMPreviewRefresh() {
+  FitPaintArea();
+  PrevPaint->repaint();
+}
+
+QSize TPrevForm::RoomNeeded() {
+  QSize pixels(0, 0);
+  {
+    const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
+    if (Bmp && !Bmp->IsEmpty()) pixels = QSize(Bmp->Width(), Bmp->Height());
+  }
+  return crovanta::preview::RoomFor(pixels, PrevPaint->devicePixelRatioF());
+}
+
+void TPrevForm::FitPaintArea() {
+  const QSize room = RoomNeeded();
+  if (PrevPaint->minimumSize() == room) return;
+  PrevPaint->setMinimumSize(room);
+  // The scroll area lays the paint area out when its events run; the refresh
+  // paints at once, so the new size must be in place now.
+  QCoreApplication::sendPostedEvents(PrevScroll->viewport(), QEvent::LayoutRequest);
+}
+
+void TPrevForm::ShowNothing() {
+  {
+    const std::lock_guard<std::recursive_mutex> lock(BmpCanvasLock);
+    *Bmp = crovanta::WorkBitmap();
+    OrigWid = 0;
+    OrigHei = 0;
+  }
+  WMPreviewRefresh();
+}
+
+void TPrevForm::FollowRow(const QModelIndex& row) {
+  disconnect(rowsRemoved_);
+  disconnect(listCleared_);
+  shownRow_ = row;
+  const QAbstractItemModel* list = row.model();
+  if (list == nullptr) return;
+  rowsRemoved_ = connect(list, &QAbstractItemModel::rowsRemoved, this,
+                         &TPrevForm::ForgetRemovedRow);
+  listCleared_ = connect(list, &QAbstractItemModel::modelReset, this,
+                         &TPrevForm::ForgetRemovedRow);
+}
+
+void TPrevForm::ForgetRemovedRow() {
+  if (shownRow_.isValid()) return;
+  FollowRow(QModelIndex());
+  ShowNothing();
+}
 
 bool TPrevForm::event(QEvent* event) {
   if (event->type() == WM_PREVIEW_REFRESH) {
@@ -73,6 +131,9 @@ bool TPrevForm::event(QEvent* event) {
 bool TPrevForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PrevPaint && event->type() == QEvent::Paint) {
     PaintGuarded(static_cast<QPaintEvent*>(event));
+    // On a screen of another scale the picture takes another room.
+    if (PrevPaint->minimumSize() != RoomNeeded())
+      QMetaObject::invokeMethod(this, &TPrevForm::FitPaintArea, Qt::QueuedConnection);
     return true;
   }
   return QWidget::eventFilter(watched, event);

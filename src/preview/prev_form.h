@@ -1,9 +1,12 @@
 #pragma once
 // TPrevForm: the preview window. It shows what "Execute" would make of the
 // file list's current entry, centred on a hatched background, with a caption
-// comparing the source size with the result size. The main window owns it,
-// fills Bmp (UpdatePreview) and posts WM_PREVIEW_REFRESH to have it repainted.
+// comparing the source size with the result size; a picture larger than the
+// window is scrolled. The main window owns it, fills Bmp (UpdatePreview) and
+// posts WM_PREVIEW_REFRESH to have it repainted.
 #include <QEvent>
+#include <QMetaObject>
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,7 @@
 
 class QCloseEvent;
 class QPaintEvent;
+class QScrollArea;
 namespace Ui {
 class TPrevForm;
 }
@@ -28,7 +32,8 @@ class TPrevForm : public QWidget {
   explicit TPrevForm(QWidget* owner);
   ~TPrevForm() override;
 
-  QWidget* PrevPaint = nullptr;               // the paint area filling the client area
+  QScrollArea* PrevScroll = nullptr;          // fills the client area, scrolls PrevPaint
+  QWidget* PrevPaint = nullptr;               // the paint area: the view, or the picture if larger
   std::unique_ptr<crovanta::WorkBitmap> Bmp;  // empty means no picture
   // The re-entrant lock of Bmp's drawing surface, held while it is swapped or painted.
   std::recursive_mutex BmpCanvasLock;
@@ -44,6 +49,14 @@ class TPrevForm : public QWidget {
   void PrevPaintPaint(QPaintEvent* event);
   void WMPreviewRefresh();
 
+  // Shows nothing at once and gives the picture's memory back; for the time a
+  // new picture is made, and when the row it showed is gone.
+  void ShowNothing();
+  // The list row whose result Bmp holds; when that row is removed from its
+  // list, the picture goes too.
+  void FollowRow(const QModelIndex& row);
+  bool ShownRowExists() const { return shownRow_.isValid(); }
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,8 +64,16 @@ class TPrevForm : public QWidget {
 
  private:
   void PaintGuarded(QPaintEvent* event) noexcept;
+  // Makes the paint area as large as the picture (in the screen's device
+  // pixels), so the scroll area offers scroll bars exactly when it does not fit.
+  void FitPaintArea();
+  QSize RoomNeeded();
+  void ForgetRemovedRow();
 
   std::unique_ptr<Ui::TPrevForm> ui_;
+  QPersistentModelIndex shownRow_;
+  QMetaObject::Connection rowsRemoved_;
+  QMetaObject::Connection listCleared_;
 };
 
 // The one preview window, or nullptr while none exists.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace crovanta::preview {
@@ -35,18 +36,40 @@ void DrawTextOnBox(QPainter& painter, QPoint topLeft, const QString& text, const
   painter.drawText(topLeft.x(), topLeft.y() + metrics.ascent(), text);
 }
 
-void PaintHatch(QPainter& painter, const QRect& clip) {
-  // Only the lines are drawn: the window colour shows between them.
+// The window colour shows between the hatch's lines: only they are drawn.
+void PaintHatch(QPainter& painter, const QRect& clip, qreal pixelRatio) {
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.fillRect(clip, QBrush(kHatchColour, Qt::BDiagPattern));
+  if (pixelRatio == 1) {
+    painter.fillRect(clip, QBrush(kHatchColour, Qt::BDiagPattern));
+    return;
+  }
+  // On a scaled screen the toolkit would enlarge the 8-pixel pattern, giving
+  // lines of uneven width; lines drawn in device pixels stay even and sharp.
+  const int period = std::max(2, qRound(8 * pixelRatio));
+  const int thickness = std::max(1, qRound(pixelRatio));
+  QImage tile(period, period, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::transparent);
+  for (int y = 0; y < period; ++y) {
+    for (int t = 0; t < thickness; ++t) tile.setPixelColor((period - 1 - y + t) % period, y, kHatchColour);
+  }
+  painter.save();
+  painter.scale(1 / pixelRatio, 1 / pixelRatio);
+  const QRectF deviceClip(QPointF(clip.topLeft()) * pixelRatio, QSizeF(clip.size()) * pixelRatio);
+  painter.fillRect(deviceClip, QBrush(tile));
+  painter.restore();
 }
 
-void PaintPicture(QPainter& painter, QSize area, const WorkBitmap& bitmap,
+void PaintPicture(QPainter& painter, const PaintArea& area, const WorkBitmap& bitmap,
                   std::int32_t sourceWidth, std::int32_t sourceHeight) {
-  const QSize size(bitmap.Width(), bitmap.Height());
-  painter.drawImage(CentredOrigin(area, size), ImageOf(bitmap));
-  const Caption caption = ChooseCaption(sourceWidth, sourceHeight, size.width(), size.height());
-  DrawTextOnBox(painter, QPoint(5, 5), caption.text, caption.box);
+  // Centred in device pixels, so each of the picture's pixels is one of the screen's.
+  const QSize pixels(bitmap.Width(), bitmap.Height());
+  const QSize deviceArea(int(area.size.width() * area.pixelRatio),
+                         int(area.size.height() * area.pixelRatio));
+  QImage image = ImageOf(bitmap);
+  image.setDevicePixelRatio(area.pixelRatio);
+  painter.drawImage(QPointF(CentredOrigin(deviceArea, pixels)) / area.pixelRatio, image);
+  const Caption caption = ChooseCaption(sourceWidth, sourceHeight, pixels.width(), pixels.height());
+  DrawTextOnBox(painter, area.visible.topLeft() + QPoint(5, 5), caption.text, caption.box);
 }
 
 void PaintNoImage(QPainter& painter, QSize area) {
@@ -72,13 +95,18 @@ QPoint CentredOrigin(QSize area, QSize picture) {
                 std::max(0, (area.height() - picture.height()) / 2));
 }
 
-void PaintPreview(QPainter& painter, const QRect& clip, QSize area, const WorkBitmap* bitmap,
-                  std::int32_t sourceWidth, std::int32_t sourceHeight) {
-  PaintHatch(painter, clip);
+QSize RoomFor(QSize pixels, qreal pixelRatio) {
+  return QSize(int(std::ceil(pixels.width() / pixelRatio)),
+               int(std::ceil(pixels.height() / pixelRatio)));
+}
+
+void PaintPreview(QPainter& painter, const QRect& clip, const PaintArea& area,
+                  const WorkBitmap* bitmap, std::int32_t sourceWidth, std::int32_t sourceHeight) {
+  PaintHatch(painter, clip, area.pixelRatio);
   if (bitmap != nullptr && !bitmap->IsEmpty()) {
     PaintPicture(painter, area, *bitmap, sourceWidth, sourceHeight);
   } else {
-    PaintNoImage(painter, area);
+    PaintNoImage(painter, area.size);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 
 #include "imaging/work_bitmap.h"
@@ -33,12 +34,25 @@ Caption ChooseCaption(std::int32_t sourceWidth, std::int32_t sourceHeight, std::
                       std::int32_t height);
 
 // Where a picture centred in area starts; a picture larger than the area starts
-// at its edge and is cut off on the far side, never scaled.
+// at its edge, never scaled.
 QPoint CentredOrigin(QSize area, QSize picture);
 
-// Paints the whole preview into clip of an area of the given size. bitmap may
-// be null or empty (no picture). The painter's font and pen are the texts'.
-void PaintPreview(QPainter& painter, const QRect& clip, QSize area, const WorkBitmap* bitmap,
-                  std::int32_t sourceWidth, std::int32_t sourceHeight);
+// The room a picture of the given pixels takes on a screen with pixelRatio
+// device pixels to a unit, where each of its pixels is one device pixel.
+QSize RoomFor(QSize pixels, qreal pixelRatio);
+
+// The paint area as the window shows it: its whole size, the part of it that
+// is scrolled into view, and the screen's device pixels per unit.
+struct PaintArea {
+  QSize size;
+  QRect visible;
+  qreal pixelRatio = 1;
+};
+
+// Paints the whole preview into clip of the area. bitmap may be null or empty
+// (no picture). The painter's font and pen are the texts'. The caption keeps
+// to the visible part's corner, so scrolling never hides it.
+void PaintPreview(QPainter& painter, const QRect& clip, const PaintArea& area,
+                  const WorkBitmap* bitmap, std::int32_t sourceWidth, std::int32_t sourceHeight);
 
 }  // namespace crovanta::preview

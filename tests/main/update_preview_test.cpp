@@ -197,21 +197,84 @@ INSTANTIATE_TEST_SUITE_P(
         NothingProducedCase{Entry::Picture80x60, "60", "The edge cutting values are greater",
                             {80, 60}}));
 
-TEST_F(UpdatePreviewTest, DamagedFileKeepsPreviousPictureAndIsReportedWithoutRefresh) {
-  MakeCurrent(Picture("earlier.bmp", 80, 60));
-  form->TopEdit->setText("10");
-  PressPreview();
-  RefreshCounter counter;
-  PrevForm->installEventFilter(&counter);
+// The picture the preview shows and whether it shows no picture, as painted.
+bool ShowsPicture(const QImage& image) { return BoundsOf(image, kPicture).isValid(); }
+bool ShowsNoImageText(const QImage& image) { return BoundsOf(image, kYellow).isValid(); }
 
+TEST_F(UpdatePreviewTest, DamagedFileIsReportedAndLeavesThePreviewEmpty) {
+  MakeCurrent(Picture("earlier.bmp", 80, 60));
+  PressPreview();
   MakeCurrent(FileWith("damaged.bmp", QByteArray("BM") + QByteArray(60, '\xff')));
   PressPreview();
 
   EXPECT_EQ(desktop.errors.size(), 1);
-  EXPECT_EQ(Shown(), QSize(80, 50));
-  EXPECT_EQ(Source(), QSize(80, 60));
-  EXPECT_EQ(counter.refreshes, 0);
+  EXPECT_TRUE(PrevForm->Bmp->IsEmpty());
+  EXPECT_EQ(Source(), QSize(0, 0));
+  const QImage image = Render(*PrevForm);
+  EXPECT_FALSE(ShowsPicture(image));
+  EXPECT_TRUE(ShowsNoImageText(image));
 }
+
+TEST_F(UpdatePreviewTest, WhileTheNextPictureIsMadeTheLastIsGoneAndTheCursorWaits) {
+  MakeCurrent(Picture("earlier.bmp", 80, 60));
+  PressPreview();
+  ASSERT_TRUE(ShowsPicture(Render(*PrevForm)));
+
+  // The edge message comes after the source was read, while the result is made.
+  MakeCurrent(Picture("next.bmp", 80, 60));
+  form->TopEdit->setText("60");
+  bool emptyMeanwhile = false;
+  bool waitCursor = false;
+  desktop.onBox = [&] {
+    const QImage shown = PrevForm->grab().toImage();  // what the last paint left on screen
+    emptyMeanwhile = PrevForm->Bmp->IsEmpty() && Source() == QSize(0, 0) &&
+                     !ShowsPicture(shown) && ShowsNoImageText(shown);
+    const QCursor* cursor = QApplication::overrideCursor();
+    waitCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+  };
+  PressPreview();
+  ASSERT_EQ(desktop.messages.size(), 1);
+  EXPECT_TRUE(emptyMeanwhile);
+  EXPECT_TRUE(waitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// How the row the preview shows, or another one, leaves the list.
+enum class Removal { ShownRowSelected, AllRowsWithNoneSelected, OtherRowSelected };
+
+class RowRemovalTest : public UpdatePreviewTest,
+                       public ::testing::WithParamInterface<Removal> {};
+
+TEST_P(RowRemovalTest, ThePictureGoesWithItsRow) {
+  MakeCurrent(Picture("other.bmp", 40, 30));
+  MakeCurrent(Picture("shown.bmp", 80, 60));
+  PressPreview();
+  ASSERT_EQ(Shown(), QSize(80, 60));
+
+  form->FileList->clearSelection();
+  if (GetParam() != Removal::AllRowsWithNoneSelected)
+    form->FileList->item(GetParam() == Removal::ShownRowSelected ? 1 : 0)->setSelected(true);
+  QTest::keyClick(form->FileList, Qt::Key_Delete);
+  QApplication::processEvents();
+
+  const bool shownRowRemains = GetParam() == Removal::OtherRowSelected;
+  EXPECT_EQ(Shown(), shownRowRemains ? QSize(80, 60) : QSize(0, 0));
+  EXPECT_EQ(Source(), shownRowRemains ? QSize(80, 60) : QSize(0, 0));
+  EXPECT_EQ(ShowsPicture(Render(*PrevForm)), shownRowRemains);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, RowRemovalTest,
+                         ::testing::Values(Removal::ShownRowSelected,
+                                           Removal::AllRowsWithNoneSelected,
+                                           Removal::OtherRowSelected),
+                         [](const auto& removal) {
+                           switch (removal.param) {
+                             case Removal::ShownRowSelected: return "ShownRow";
+                             case Removal::AllRowsWithNoneSelected: return "AllRows";
+                             case Removal::OtherRowSelected: return "OtherRow";
+                           }
+                           return "";
+                         });
 
 TEST_F(UpdatePreviewTest, PreviewClosedWhileAMessageIsOpenIsLeftAlone) {
   MakeCurrent(FileWith("notes.txt", "just text"));

@@ -5,6 +5,8 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <future>
 #include <mutex>
 #include <ostream>
@@ -34,10 +36,20 @@ class PreviewWindowTest : public ::testing::Test {
   }
   void TearDown() override { delete PrevForm; }
 
-  void ShowPicture(int width, int height, std::int32_t sourceWidth, std::int32_t sourceHeight) {
-    *PrevForm->Bmp = SolidPicture(width, height, kPicture);
+  void ShowPicture(WorkBitmap picture, std::int32_t sourceWidth, std::int32_t sourceHeight) {
+    *PrevForm->Bmp = std::move(picture);
     PrevForm->OrigWid = sourceWidth;
     PrevForm->OrigHei = sourceHeight;
+    PrevForm->WMPreviewRefresh();
+  }
+  void ShowPicture(int width, int height, std::int32_t sourceWidth, std::int32_t sourceHeight) {
+    ShowPicture(SolidPicture(width, height, kPicture), sourceWidth, sourceHeight);
+  }
+
+  QWidget& View() { return *PrevForm->PrevScroll->viewport(); }
+  bool Scrolls() {
+    return PrevForm->PrevScroll->horizontalScrollBar()->isVisible() ||
+           PrevForm->PrevScroll->verticalScrollBar()->isVisible();
   }
 
   void ResizeTo(QSize size) {
@@ -63,11 +75,12 @@ void PrintTo(const PlacementCase& c, std::ostream* out) {
 class PicturePlacementTest : public PreviewWindowTest,
                              public ::testing::WithParamInterface<PlacementCase> {};
 
-TEST_P(PicturePlacementTest, CentresUnscaledPictureAndCutsOffWhatDoesNotFit) {
+TEST_P(PicturePlacementTest, CentresUnscaledPictureThatFits) {
   const PlacementCase& c = GetParam();
   ResizeTo(c.area);
   ShowPicture(c.picture.width(), c.picture.height(), c.picture.width(), c.picture.height());
   EXPECT_EQ(BoundsOf(Render(*PrevForm), kPicture), c.expectedOnScreen);
+  EXPECT_FALSE(Scrolls());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,9 +89,36 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{{320, 240}, {100, 50}, {110, 95, 100, 50}},
         PlacementCase{{320, 240}, {101, 51}, {109, 94, 101, 51}},  // halves truncate
         PlacementCase{{320, 240}, {320, 240}, {0, 0, 320, 240}},
-        PlacementCase{{320, 240}, {400, 300}, {0, 0, 320, 240}},  // larger: from the corner
-        PlacementCase{{500, 260}, {400, 300}, {50, 0, 400, 260}},  // re-centred once it fits
+        PlacementCase{{500, 300}, {400, 300}, {50, 0, 400, 300}},
         PlacementCase{{320, 240}, {1, 1}, {159, 119, 1, 1}}));
+
+const QColor kCorner{0, 128, 0};
+
+TEST_F(PreviewWindowTest, LargerPictureIsScrolledToEveryPartWithTheCaptionInView) {
+  // 600 x 400 in red, its bottom-right 10 x 10 pixels green.
+  WorkBitmap picture = SolidPicture(600, 400, kPicture);
+  picture.Draw(590, 390, SolidPicture(10, 10, kCorner));
+  ShowPicture(std::move(picture), 800, 600);
+  QScrollBar& across = *PrevForm->PrevScroll->horizontalScrollBar();
+  QScrollBar& down = *PrevForm->PrevScroll->verticalScrollBar();
+  ASSERT_TRUE(across.isVisible() && down.isVisible());
+  const QSize view = View().size();
+  EXPECT_EQ(across.maximum(), 600 - view.width());
+  EXPECT_EQ(down.maximum(), 400 - view.height());
+  EXPECT_EQ(BoundsOf(Render(View()), kCorner), QRect());
+
+  across.setValue(across.maximum());
+  down.setValue(down.maximum());
+  QApplication::processEvents();
+  const QImage image = Render(View());
+  EXPECT_EQ(BoundsOf(image, kCorner), QRect(view.width() - 10, view.height() - 10, 10, 10));
+  EXPECT_EQ(ColourAt(image, 6, 6), kYellow);  // the caption at the view's corner
+
+  // Once the window is large enough, the bars go and the picture is centred.
+  ResizeTo({700, 500});
+  EXPECT_FALSE(Scrolls());
+  EXPECT_EQ(BoundsOf(Render(*PrevForm), kCorner), QRect(640, 440, 10, 10));
+}
 
 // Letters are smoothed into their box, so look for the most strongly inked pixel.
 bool HasBlueLetters(const QImage& image, const QRect& cell, QColor box) {
@@ -113,7 +153,7 @@ TEST_P(CaptionTest, ComparesSourceAndResultOnColouredBoxAtTopLeft) {
 
   // Results at least as large as the window, so the picture lies under the whole caption.
   ShowPicture(c.result.width(), c.result.height(), c.source.width(), c.source.height());
-  const QImage image = Render(*PrevForm);
+  const QImage image = Render(View());
   const QFontMetrics metrics(PrevForm->font());
   const QRect cell(5, 5, metrics.horizontalAdvance(c.text), metrics.height());
   const QRect box = BoundsOf(image, [&](QColor pixel) { return pixel != kPicture; });
