@@ -8,6 +8,7 @@
 #include "imaging/formats/gif_file.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/webp_file.h"
 
 namespace crovanta {
 namespace {
@@ -16,9 +17,11 @@ constexpr std::array<std::string_view, 2> kJpegExtensions{".jpg", ".jpeg"};
 constexpr std::array<std::string_view, 1> kPngExtensions{".png"};
 constexpr std::array<std::string_view, 1> kBmpExtensions{".bmp"};
 constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
+constexpr std::array<std::string_view, 1> kWebpExtensions{".webp"};
 
-// BMP and PNG results keep their source's format; JPEG and GIF sources become JPEG.
-const std::array<FileKindEntry, 4> kFileKinds{{
+// BMP and PNG results keep their source's format; JPEG and GIF sources become
+// JPEG; a WebP becomes PNG when stored lossless, JPEG otherwise.
+const std::array<FileKindEntry, 5> kFileKinds{{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
      OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
@@ -27,6 +30,8 @@ const std::array<FileKindEntry, 4> kFileKinds{{
      OpenBmpRowSource, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
      std::nullopt, "", OpenGifRowSource, nullptr},
+    {kWebpExtensions, "WebP (*.webp)", ReadWebpFile, ResultFormat::Jpeg, std::nullopt, "", nullptr,
+     nullptr, WebpResultFormat},
 }};
 
 }  // namespace
@@ -38,6 +43,10 @@ const FileKindEntry* FileKindFor(std::string_view kind) {
     if (std::ranges::find(entry.extensions, kind) != entry.extensions.end()) return &entry;
   }
   return nullptr;
+}
+
+ResultFormat DefaultResultFormat(const FileKindEntry& kind, const std::string& path) {
+  return kind.resultFormatOf ? kind.resultFormatOf(path) : kind.resultFormat;
 }
 
 const FileKindEntry& EntryOfFormat(ResultFormat format) {
