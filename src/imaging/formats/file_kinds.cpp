@@ -6,6 +6,9 @@
 
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/gif_file.h"
+#ifdef CROVANTA_HEIC
+#include "imaging/formats/heif_file.h"
+#endif
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/webp_file.h"
@@ -18,10 +21,15 @@ constexpr std::array<std::string_view, 1> kPngExtensions{".png"};
 constexpr std::array<std::string_view, 1> kBmpExtensions{".bmp"};
 constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
 constexpr std::array<std::string_view, 1> kWebpExtensions{".webp"};
+#ifdef CROVANTA_HEIC
+constexpr std::array<std::string_view, 3> kHeicExtensions{".heic", ".heif", ".hif"};
+constexpr std::array<std::string_view, 1> kAvifExtensions{".avif"};
+#endif
 
 // BMP and PNG results keep their source's format; JPEG and GIF sources become
-// JPEG; a WebP becomes PNG when stored lossless, JPEG otherwise.
-const std::array<FileKindEntry, 5> kFileKinds{{
+// JPEG; a WebP becomes PNG when stored lossless, JPEG otherwise; HEIC, HEIF
+// and AVIF, photos all, become JPEG.
+const FileKindEntry kFileKinds[]{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
      OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
@@ -32,7 +40,13 @@ const std::array<FileKindEntry, 5> kFileKinds{{
      std::nullopt, "", OpenGifRowSource, nullptr},
     {kWebpExtensions, "WebP (*.webp)", ReadWebpFile, ResultFormat::Jpeg, std::nullopt, "", nullptr,
      nullptr, WebpResultFormat},
-}};
+#ifdef CROVANTA_HEIC
+    {kHeicExtensions, "HEIF image (*.heic)", ReadHeifFile, ResultFormat::Jpeg, std::nullopt, "",
+     nullptr, nullptr},
+    {kAvifExtensions, "AVIF image (*.avif)", ReadHeifFile, ResultFormat::Jpeg, std::nullopt, "",
+     nullptr, nullptr},
+#endif
+};
 
 }  // namespace
 
