@@ -3,8 +3,8 @@
 # undefined-behaviour sanitizers, and runs them.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #     Each target for a while (default 20 seconds each for fuzz_bmp, fuzz_png,
-#     fuzz_jpeg, fuzz_jpeg_parallel, fuzz_gif, fuzz_batch and fuzz_exif), one after
-#     the other; the first
+#     fuzz_jpeg, fuzz_jpeg_parallel, fuzz_gif, fuzz_webp, fuzz_heif, fuzz_batch,
+#     fuzz_exif and fuzz_colour), one after the other; the first
 #     finding (a crash, a sanitizer report, a leak, a timeout, memory past the
 #     limit) ends the script with a failure and leaves its input in
 #     build-fuzz/findings/.
@@ -45,7 +45,8 @@ else
   shift || true
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_jpeg_parallel fuzz_gif fuzz_batch fuzz_exif)
+((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_jpeg_parallel fuzz_gif fuzz_webp fuzz_heif
+  fuzz_batch fuzz_exif fuzz_colour)
 
 build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
