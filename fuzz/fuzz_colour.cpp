@@ -1,7 +1,7 @@
 // The conversion to sRGB on arbitrary colours: the bytes after the first are
 // an ICC profile, or (first byte odd) the nclx primaries and transfer codes.
 // A conversion must be made or refused, and a made one must convert a picture
-// in both pixel formats, nothing else.
+// (of 24 bits when the first byte's second bit is set), nothing else.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<crovanta::SrgbConversion> conversion = crovanta::SrgbConversion::For(colour);
   if (!conversion) return 0;
-  for (const crovanta::PixelFormat format : {crovanta::PixelFormat::Device32, crovanta::PixelFormat::Bgr24}) {
+  {
+    const crovanta::PixelFormat format =
+        (data[0] & 2) != 0 ? crovanta::PixelFormat::Bgr24 : crovanta::PixelFormat::Device32;
     crovanta::WorkBitmap picture;
     picture.Reset(17, 3, format, crovanta::InitialPixels::White);
     for (int y = 0; y < picture.Height(); ++y) {

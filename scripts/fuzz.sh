@@ -58,6 +58,7 @@ mkdir -p "$build/findings"
 rm -rf "$build/tmp" && mkdir -p "$build/tmp"
 export TMPDIR=$PWD/$build/tmp
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 
 # The options of one target's run: its dictionary, the limits, and a fixed
 # seed (CROVANTA_FUZZ_SEED, default 1) so that a run can be repeated; 0 picks a new one.

@@ -137,7 +137,15 @@ Profile SourceProfile(const EmbeddedColour& colour) {
 
 }  // namespace
 
+cmsHTRANSFORM TransformToSrgb(void* source, cmsUInt32Number format) {
+  const Profile srgb(cmsCreate_sRGBProfile());
+  return cmsCreateTransform(source, format, srgb.get(), format, INTENT_RELATIVE_COLORIMETRIC, 0);
+}
+
+// Making a transform is most of a conversion's cost: the one for 24-bit
+// pixels is made only for a picture that has them.
 struct SrgbConversion::Transforms {
+  Profile source;
   cmsHTRANSFORM device = nullptr;  // 4 bytes a pixel, the fourth left alone
   cmsHTRANSFORM bgr = nullptr;     // 3 bytes a pixel
   ~Transforms() {
@@ -147,15 +155,11 @@ struct SrgbConversion::Transforms {
 };
 
 std::optional<SrgbConversion> SrgbConversion::For(const EmbeddedColour& colour) {
-  const Profile source = SourceProfile(colour);
-  if (!source) return std::nullopt;
-  const Profile srgb(cmsCreate_sRGBProfile());
   auto transforms = std::make_unique<Transforms>();
-  transforms->device = cmsCreateTransform(source.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
-                                          INTENT_RELATIVE_COLORIMETRIC, 0);
-  transforms->bgr = cmsCreateTransform(source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
-                                       INTENT_RELATIVE_COLORIMETRIC, 0);
-  if (!transforms->device || !transforms->bgr) return std::nullopt;
+  transforms->source = SourceProfile(colour);
+  if (!transforms->source) return std::nullopt;
+  transforms->device = TransformToSrgb(transforms->source.get(), TYPE_BGRA_8);
+  if (!transforms->device) return std::nullopt;
   return SrgbConversion(std::move(transforms));
 }
 
@@ -165,6 +169,12 @@ SrgbConversion::SrgbConversion(SrgbConversion&&) noexcept = default;
 SrgbConversion& SrgbConversion::operator=(SrgbConversion&&) noexcept = default;
 
 void SrgbConversion::Apply(WorkBitmap& picture) const {
+  if (picture.Format() == PixelFormat::Bgr24 && !transforms_->bgr) {
+    transforms_->bgr = TransformToSrgb(transforms_->source.get(), TYPE_BGR_8);
+    // A profile that makes the one transform makes the other; should it not,
+    // the picture keeps its pixels, as for any unusable profile.
+    if (!transforms_->bgr) return;
+  }
   const cmsHTRANSFORM transform =
       picture.Format() == PixelFormat::Device32 ? transforms_->device : transforms_->bgr;
   for (int y = 0; y < picture.Height(); ++y) {

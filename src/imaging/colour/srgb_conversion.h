@@ -38,7 +38,8 @@ class SrgbConversion {
   SrgbConversion(SrgbConversion&&) noexcept;
   SrgbConversion& operator=(SrgbConversion&&) noexcept;
 
-  // Converts the picture's pixels in place (the fourth byte of device pixels is kept).
+  // Converts the picture's pixels in place (the fourth byte of device pixels
+  // is kept). Not to be called on two threads at once.
   void Apply(WorkBitmap& picture) const;
 
  private:
