@@ -136,6 +136,11 @@ void CopyPicture(const heif_image* image, int bitsPerSample, WorkBitmap& bitmap)
   const int height = heif_image_get_primary_height(image);
   int stride = 0;
   const std::uint8_t* samples = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  // The samples' own range, which a picture whose colour planes are deeper
+  // than its luma plane widens.
+  if (bitsPerSample > 8) {
+    bitsPerSample = std::clamp(heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved), 9, 16);
+  }
   if (!samples || width <= 0 || height <= 0) throw ImageError("HEIF image is not valid: it has no pixels");
   WorkBitmap picture;
   MakeReadRaster(picture, width, height, PixelFormat::Device32, InitialPixels::Undefined);
