@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "desktop/app_title.h"
+#include "platform/start_meeting.h"
 #include "resources/pictures.h"
 #include "version/version.h"
 
@@ -57,5 +58,22 @@ int AnswerStartRequest(StartRequest request, std::ostream& out, std::ostream& er
       << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
   return 2;
 }
+
+StartFilesMeeting::StartFilesMeeting(const QStringList& files,
+                                     std::function<void(const QStringList&)> listFiles) {
+  platform::NameList names;
+  for (const QString& file : files) names.push_back(file.toStdString());
+  auto post = [this, listFiles = std::move(listFiles)](platform::NameList later) {
+    QStringList laterFiles;
+    for (const std::string& name : later) laterFiles << QString::fromStdString(name);
+    QMetaObject::invokeMethod(
+        &relay_, [listFiles, laterFiles] { listFiles(laterFiles); }, Qt::QueuedConnection);
+  };
+  platform::Meeting meeting = platform::MeetEarlierStart("crovanta", names, std::move(post));
+  handedOver_ = meeting.handedOver;
+  receiver_ = std::move(meeting.receiver);
+}
+
+StartFilesMeeting::~StartFilesMeeting() = default;
 
 }  // namespace crovanta
