@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,17 @@
 #include "desktop/start_up.h"
 #include "imaging/files/interruption.h"
 #include "main/main_form.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer before any window system is needed.
   const crovanta::StartRequest request =
       crovanta::StartRequestOf(std::vector<std::string>(argv + 1, argv + argc));
   if (request != crovanta::StartRequest::Window) {
-    return crovanta::AnswerStartRequest(request, std::cout, std::cerr);
+    // A window program on Windows answers in its starter's console.
+    const std::unique_ptr<std::ostream> console = crovanta::platform::StartingConsoleOutput();
+    return crovanta::AnswerStartRequest(request, console ? *console : std::cout,
+                                        console ? *console : std::cerr);
   }
   crovanta::InstallInterruptionHandlers();
   QApplication application(argc, argv);
