@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cerrno>
-#include <cstring>
-
 #include "desktop/app_title.h"
 #include "platform/start_meeting.h"
 #include "resources/pictures.h"
+#include "support/command_answer.h"
 #include "version/version.h"
 
 namespace crovanta {
@@ -50,13 +48,9 @@ StartRequest StartRequestOf(const std::vector<std::string>& arguments) {
 }
 
 int AnswerStartRequest(StartRequest request, std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out << (request == StartRequest::Help ? std::string(kHelp) : VersionText("crovanta")) << std::flush;
-  if (out) return 0;
-  const int error = errno;
-  err << "crovanta: cannot write to standard output"
-      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
-  return 2;
+  return WriteCommandAnswer(
+      "crovanta", request == StartRequest::Help ? std::string(kHelp) : VersionText("crovanta"), out,
+      err);
 }
 
 StartFilesMeeting::StartFilesMeeting(const QStringList& files,
