@@ -4,8 +4,10 @@
 # it, the programs in Program Files\Crovanta running from there with the PE
 # hardening flags, the Start menu entry starting Crovanta, the entry among the
 # installed programs, "Open with" registered for exactly the picture kinds
-# without taking any kind over, its command starting crovanta.exe with the
-# file listed in the window, and an uninstall that leaves nothing behind.
+# without taking any kind over, its command run once per file of a selection
+# as Explorer does, all at once, giving one window with every file listed,
+# another build of the same version installed over it replacing it, and an
+# uninstall that leaves nothing behind.
 #
 #   installer-test.sh MSI
 #
@@ -34,13 +36,19 @@ if [ "${1:-}" != --inside ]; then
   # An earlier version made of the same files, to be replaced by this one.
   msiextract -C "$work/earlier" "$msi" >/dev/null
   earlier=$(bash "$here/installer.sh" "$work/earlier/Crovanta" "$work" 0.9.0)
-  "$here/wine.sh" desktop-session bash "$0" --inside "$msi" "$earlier" "$work"
+  # Another build of this version, told apart by its README.
+  msiextract -C "$work/again" "$msi" >/dev/null
+  echo "Built again." >>"$work/again/Crovanta/README.txt"
+  version=$(sed -nE 's/.*crovanta-([0-9.]+)-x64\.msi$/\1/p' <<<"$msi")
+  again=$(bash "$here/installer.sh" "$work/again/Crovanta" "$work/again" "$version")
+  "$here/wine.sh" desktop-session bash "$0" --inside "$msi" "$earlier" "$again" "$work"
   exit
 fi
 
 msi=$2
 earlier=$3
-work=$4
+again=$4
+work=$5
 wine() { "$here/wine.sh" run "$@"; }
 drive_c="$WINEPREFIX/drive_c"
 folder="$drive_c/Program Files/Crovanta"
@@ -129,6 +137,10 @@ done
 [ "$(kind_defaults)" = "$defaults_before" ] || fail "the installer changed a picture kind's default program"
 command=$(value_of 'HKCR\Crovanta.Image\shell\open\command')
 [ "$command" = '"C:\Program Files\Crovanta\crovanta.exe" "%1"' ] || fail "the open command is $command"
+# Explorer offers a command verb for up to 100 selected files only as a player's.
+for verb in 'HKCR\Crovanta.Image\shell\open' 'HKCR\Applications\crovanta.exe\shell\open'; do
+  [ "$(value_of "$verb" MultiSelectModel)" = Player ] || fail "$verb is offered for few files at once"
+done
 
 echo "Starting Crovanta from its Start menu entry"
 shortcut=$(find "$drive_c" -path '*/Start Menu/Programs/Crovanta.lnk' | head -n1)
@@ -141,27 +153,48 @@ if [ -n "${SCREENSHOTS:-}" ]; then
 fi
 close_crovanta
 
-echo "Opening the photo with Crovanta as \"Open with\" does"
-wine start /ProgIDOpen Crovanta.Image "$picture"
+# Explorer runs the verb's command once per selected file, one right after the
+# other: every start but one hands its photo to the first and ends.
+selected=12
+echo "Opening $selected photos with Crovanta as \"Open with\" on a selection does"
+for i in $(seq "$selected"); do cp "$windows_root/samples/photo.bmp" "$work/pictures/photo-$i.bmp"; done
+for i in $(seq "$selected"); do
+  wine start /ProgIDOpen Crovanta.Image "$(wine_path "$work/pictures/photo-$i.bmp")" &
+done
+wait
 wait_for_window
+starts() { pgrep -fc 'crovanta\.exe' || true; }
+for _ in $(seq 120); do
+  (($(starts) <= 1)) && break
+  sleep 0.5
+done
+(($(starts) == 1)) || fail "$(starts) programs run for one selection"
 sleep 2
-# The photo is listed when "Execute" writes its result. The button lies at
-# (200, 472) of the main window's client area, and Wine draws the frame
+(($(crovanta_windows) == 1)) || fail "$(crovanta_windows) windows show for one selection"
+# The photos are listed when "Execute" writes their results. The button lies
+# at (200, 472) of the main window's client area, and Wine draws the frame
 # inside the X window: even borders left, right and below, the caption on top.
 window=$(xdotool search --onlyvisible --name '^Crovanta$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(((WIDTH - 400) / 2))
 top=$((HEIGHT - 500 - border))
 xdotool mousemove --window "$window" $((border + 200)) $((top + 472)) click 1
-for _ in $(seq 60); do
-  [ -s "$work/pictures/new files/photo.bmp" ] && break
+results() { find "$work/pictures/new files" -name 'photo-*.bmp' -size +0 2>/dev/null | wc -l; }
+for _ in $(seq 120); do
+  (($(results) == selected)) && break
   sleep 0.5
 done
-[ -s "$work/pictures/new files/photo.bmp" ] || fail "the photo opened with Crovanta was not in its list"
+(($(results) == selected)) || fail "$(results) of the $selected photos opened with Crovanta were in its list"
 close_crovanta
 
+echo "Installing another build of this version over it"
+wine msiexec /i "$(wine_path "$again")" /qn
+[ "$(installed_entries)" = "$version Balvorn" ] ||
+  fail "installed programs after the same version again: '$(installed_entries)', not only $version by Balvorn"
+grep -q "Built again." "$folder/README.txt" || fail "the other build of $version left the old files in place"
+
 echo "Uninstalling"
-wine msiexec /x "$(wine_path "$msi")" /qn
+wine msiexec /x "$(wine_path "$again")" /qn
 [ -z "$(installed_entries)" ] || fail "Crovanta is still among the installed programs"
 (cd "$drive_c" && find . | LC_ALL=C sort) >"$work/files-after"
 left=$(comm -13 "$work/files-before" "$work/files-after" | grep -i crovanta || true)
@@ -174,4 +207,4 @@ for kind in "${kinds[@]}"; do
     fail "$kind still names Crovanta.Image"
   fi
 done
-echo "The installer installs, upgrades, opens pictures and uninstalls without a trace: OK"
+echo "The installer installs, upgrades, opens pictures, reinstalls and uninstalls without a trace: OK"

@@ -7,7 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
-ensure_packages wixl >&2
+ensure_packages wixl msitools >&2
 
 folder=$(realpath "$1")
 out=$(realpath "$2")
@@ -30,4 +30,15 @@ mkdir -p "$out"
 rm -f "$msi"
 (cd "$work" && wixl --arch x64 -D Win64=yes -D Version="$version" -D SourceDir=files \
   -D IconFile=crovanta.ico -o "$msi" crovanta.wxs files.wxs) >&2
+
+# Another build of the same version replaces the installed one (each build has
+# a product code of its own): the upgrade's range takes in its upper end, the
+# version itself, as AllowSameVersionUpgrades would have it, which wixl lacks.
+include_maximum=512
+msiinfo export "$msi" Upgrade | tr -d '\r' |
+  awk -F'\t' -v bit=$include_maximum 'BEGIN { OFS = "\t" }
+    NR > 3 && $7 == "WIX_UPGRADE_DETECTED" && int($5 / bit) % 2 == 0 { $5 += bit; found = 1 }
+    { print } END { exit !found }' >"$work/Upgrade.idt" ||
+  { echo "installer.sh: $msi has no upgrade row to widen" >&2; exit 1; }
+(cd "$work" && msibuild "$msi" -i Upgrade.idt) >&2
 echo "$msi"

@@ -32,7 +32,7 @@ export WINEPATH
 WINEPATH=$(qt_program_dll_folders "$qt")
 # A test that Wine failed to start is run once more (wine.sh test); the
 # ones that then passed are named here, since ctest shows only failures.
-console_tests='^ConsoleOutputTest\.'
+console_tests='^(ConsoleOutputTest|HelpOnConsoleTest)\.'
 name_tests_run_twice() {
   grep -h "running it once more" "$build/Testing/Temporary/LastTest.log" >&2 || true
 }

@@ -1,9 +1,7 @@
 #include "cli/batch_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <string_view>
@@ -13,6 +11,7 @@
 #include "cli/file_lists.h"
 #include "cli/folder_arguments.h"
 #include "imaging/batch/batch_driver.h"
+#include "support/command_answer.h"
 #include "version/version.h"
 
 namespace crovanta {
@@ -124,18 +123,6 @@ class ConsoleReporter : public EntryReporter {
   std::size_t writtenWithDamage_ = 0;
 };
 
-// Help and version text that cannot be written (a full disk, a closed pipe)
-// is an error, as with any GNU tool, not a silent success.
-int WriteText(const std::string& text, std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out << text << std::flush;
-  if (out) return kAllWritten;
-  const int error = errno;
-  err << kProgram << ": cannot write to standard output"
-      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
-  return kUsageError;
-}
-
 unsigned JobsFor(const CommandLine& commandLine) {
   if (commandLine.jobs > 0) return commandLine.jobs;
   return std::max(1u, std::thread::hardware_concurrency());
@@ -197,8 +184,8 @@ int RunBatchCommand(const std::vector<std::string>& arguments, std::istream& in,
     }
   }
   switch (commandLine.action) {
-    case CommandAction::Help: return WriteText(kHelp, out, err);
-    case CommandAction::Version: return WriteText(VersionText(kProgram), out, err);
+    case CommandAction::Help: return WriteCommandAnswer(kProgram, kHelp, out, err);
+    case CommandAction::Version: return WriteCommandAnswer(kProgram, VersionText(kProgram), out, err);
     case CommandAction::Run: break;
   }
   const bool foldersRead = !commandLine.recursive || ExpandFolders(commandLine, err);

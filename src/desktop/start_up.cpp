@@ -3,11 +3,10 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cerrno>
-#include <cstring>
-
 #include "desktop/app_title.h"
+#include "platform/start_meeting.h"
 #include "resources/pictures.h"
+#include "support/command_answer.h"
 #include "version/version.h"
 
 namespace crovanta {
@@ -49,13 +48,26 @@ StartRequest StartRequestOf(const std::vector<std::string>& arguments) {
 }
 
 int AnswerStartRequest(StartRequest request, std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out << (request == StartRequest::Help ? std::string(kHelp) : VersionText("crovanta")) << std::flush;
-  if (out) return 0;
-  const int error = errno;
-  err << "crovanta: cannot write to standard output"
-      << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
-  return 2;
+  return WriteCommandAnswer(
+      "crovanta", request == StartRequest::Help ? std::string(kHelp) : VersionText("crovanta"), out,
+      err);
 }
+
+StartFilesMeeting::StartFilesMeeting(const QStringList& files,
+                                     std::function<void(const QStringList&)> listFiles) {
+  platform::NameList names;
+  for (const QString& file : files) names.push_back(file.toStdString());
+  auto post = [this, listFiles = std::move(listFiles)](platform::NameList later) {
+    QStringList laterFiles;
+    for (const std::string& name : later) laterFiles << QString::fromStdString(name);
+    QMetaObject::invokeMethod(
+        &relay_, [listFiles, laterFiles] { listFiles(laterFiles); }, Qt::QueuedConnection);
+  };
+  platform::Meeting meeting = platform::MeetEarlierStart("crovanta", names, std::move(post));
+  handedOver_ = meeting.handedOver;
+  receiver_ = std::move(meeting.receiver);
+}
+
+StartFilesMeeting::~StartFilesMeeting() = default;
 
 }  // namespace crovanta

@@ -9,34 +9,21 @@
 # that of one plain run.
 # There is no accounting database: sacct --completion reads the job completion
 # log (jobcomp/filetxt), which names each array task by a job id of its own.
-# Everything runs in network, process and mount namespaces that end with the
-# test: the daemons listen only there, and none outlives it.
+# Everything runs in a sandbox of namespaces that ends with the test
+# (recipe_sandbox.sh): the daemons listen only there, and none outlives it.
 #   slurm_recipe_test.sh CROVANTA_BATCH SAMPLE_BMP
 # Exits 77 (skipped, with the reason) where the cluster cannot be started.
 set -euo pipefail
-# shellcheck source=picture_tree.sh
-source "$(dirname "$0")/picture_tree.sh"
-batch=$(realpath "$1")
-sample=$(realpath "$2")
-script=$(realpath "$0")
+# shellcheck source=recipe_sandbox.sh
+source "$(dirname "$0")/recipe_sandbox.sh"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-if [ -z "${CROVANTA_SLURM_SANDBOX:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || skip "it needs root, to start slurmd and munged"
-  for tool in munged slurmctld slurmd sbatch sacct sinfo ip unshare timeout split; do
-    command -v "$tool" > /dev/null || skip "$tool is missing (scripts/install-deps.sh installs it)"
-  done
-  unshare --net --pid --mount --uts --fork true 2> /dev/null || skip "unshare cannot make namespaces here"
-  exec timeout -k 5 150 unshare --net --pid --mount --uts --fork --kill-child --mount-proc \
-    env CROVANTA_SLURM_SANDBOX=1 bash "$script" "$@"
-fi
+run_in_sandbox CROVANTA_SLURM_SANDBOX "to start slurmd and munged" \
+  munged slurmctld slurmd sbatch sacct sinfo ip unshare timeout split -- "$@"
 
 # From here on: inside the sandbox, as its first process; the daemons end
 # with it.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
 options=(--top 3 --left 5 --width 150)
 
 # Slurm resolves even numeric addresses with AI_ADDRCONFIG, which needs an
@@ -94,11 +81,7 @@ done
   skip "the node does not come up: $(tail -3 "$work/slurmd.log" "$work/slurmctld.log")"
 
 # The tree, in one folder a damaged picture; the plain run gets it whole.
-make_picture_tree "$batch" "$sample" "$work"
-cp -r "$work/tree" "$work/plain"
-printf 'BM\001' > "$work/tree/folder 7/damaged.bmp"
-mend() { cp "$work/made/bmp/photo-4.bmp" "$1/folder 7/damaged.bmp"; }
-mend "$work/plain"
+make_recipe_tree
 find "$work/plain" -name 'new files' -prune -o -type f -print0 |
   "$batch" --null --files-from - "${options[@]}" --keep-going
 

@@ -13,30 +13,17 @@
 #     is mended, --resume-failed redoes just those pieces.
 #  3. alpha and beta write into one folder at once: neither removes the other's
 #     result in progress, both finish, every result whole.
-# Everything runs in a sandbox of network, process and mount namespaces that
-# ends with the test, so no address but those of its own links is used and no
-# process outlives it.
+# Everything runs in a sandbox of namespaces that ends with the test
+# (recipe_sandbox.sh).
 #   ssh_recipe_test.sh CROVANTA_BATCH SAMPLE_BMP
 # Exits 77 (skipped, with the reason) where the sandbox cannot be made.
 set -euo pipefail
-# shellcheck source=picture_tree.sh
-source "$(dirname "$0")/picture_tree.sh"
-batch=$(realpath "$1")
-sample=$(realpath "$2")
-script=$(realpath "$0")
+# shellcheck source=recipe_sandbox.sh
+source "$(dirname "$0")/recipe_sandbox.sh"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-if [ -z "${CROVANTA_SSH_SANDBOX:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || skip "it needs root, for network namespaces and sshd"
-  for tool in /usr/sbin/sshd ssh ssh-keygen bindfs parallel ip unshare timeout; do
-    command -v "$tool" > /dev/null || skip "$tool is missing (scripts/install-deps.sh installs it)"
-  done
-  [ -c /dev/fuse ] || skip "there is no /dev/fuse for the shared folder"
-  unshare --net --pid --mount --uts --fork true 2> /dev/null || skip "unshare cannot make namespaces here"
-  exec timeout -k 5 150 unshare --net --pid --mount --uts --fork --kill-child --mount-proc \
-    env CROVANTA_SSH_SANDBOX=1 bash "$script" "$@"
-fi
+[ -c /dev/fuse ] || skip "there is no /dev/fuse for the shared folder"
+run_in_sandbox CROVANTA_SSH_SANDBOX "for network namespaces and sshd" \
+  /usr/sbin/sshd ssh ssh-keygen bindfs parallel ip unshare timeout -- "$@"
 
 # One machine, run as the first process of its own namespaces: it waits for
 # its end of the link, mounts the shared tree over itself and runs sshd.
@@ -73,7 +60,6 @@ cleanUp() {
   rm -rf "$work"
 }
 trap cleanUp EXIT
-fail() { echo "FAILED: $*"; exit 1; }
 options=(--top 3 --left 5 --width 150 --keep-going)
 
 ip link set lo up
@@ -160,11 +146,8 @@ startHost beta 2
 
 # The picture tree, in one folder a damaged file and a file of another kind,
 # so that pieces fail too; the plain run has the damaged file mended.
-make_picture_tree "$batch" "$sample" "$work"
-echo notes > "$work/tree/folder 7/notes.txt"
-cp -r "$work/tree" "$work/plain"
-printf 'BM\001' > "$work/tree/folder 7/damaged.bmp"
-cp "$work/made/bmp/photo-4.bmp" "$work/plain/folder 7/damaged.bmp"
+make_recipe_tree
+echo notes | tee "$work/tree/folder 7/notes.txt" > "$work/plain/folder 7/notes.txt"
 
 status=0
 find "$work/plain" -name 'new files' -prune -o -type f -print0 |
@@ -191,7 +174,6 @@ pieces=$(( ($(tr -cd '\0' < <(find "$work/tree" -type f -print0) | wc -c) + 9) /
 
 echo "== 1. the recipe over alpha, beta and this machine"
 cp -r "$work/tree" "$work/shared/spread"
-mend() { cp "$work/made/bmp/photo-4.bmp" "$1/folder 7/damaged.bmp"; }
 status=0
 recipe "$work/shared/spread" "$work/spread.log" 2/alpha,2/beta,2/: || status=$?
 failed=$(lastTries "$work/spread.log" | awk '$7 != 0' | wc -l)
