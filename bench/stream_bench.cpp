@@ -42,8 +42,7 @@
 #include "codec_floor.h"
 #include "floor_timing.h"
 #include "imaging/fit/cut_and_fit.h"
-#include "imaging/formats/jpeg_bands.h"
-#include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/files/result_file.h"
@@ -89,21 +88,6 @@ void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::
   Report(title, floor, ours);
 }
 
-// Runs work with the JPEG decoded by one decoder on one processor, as before
-// bands and stages existed.
-template <typename Work>
-void ByOneDecoder(Work work) {
-  const JpegBandSettings saved = JpegBanding();
-  const JpegStageUse savedStages = JpegStaging();
-  JpegBandSettings oneBand = saved;
-  oneBand.forcedBands = 1;
-  SetJpegBanding(oneBand);
-  SetJpegStaging(JpegStageUse::Never);
-  work();
-  SetJpegBanding(saved);
-  SetJpegStaging(savedStages);
-}
-
 // The window's case: one picture, read, cut, scaled and written in-process,
 // its JPEG decoded on the idle processors (in two stages, and in bands beyond
 // two processors) and, for comparison, by one decoder; and the preview's time
@@ -113,8 +97,9 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
   const std::string target = outFolder + "/one.jpg";
   BenchSettings settings;
   PrintingNotifier notifier;
-  auto streamed = [&](bool overlap) {
-    auto file = StreamResult(jpeg, target, MakeJpegRowWriter, settings, StreamOptions{overlap, 64});
+  auto streamed = [&](bool overlap, const DecodePolicy& policy) {
+    auto file = StreamResult(jpeg, target, MakeJpegRowWriter, settings, StreamOptions{overlap, 64},
+                             [&](const std::string& path) { return OpenJpegRowSource(path, policy); });
     if (!file) std::cerr << "the streaming path gave up\n";
     file->MoveIntoPlace();
   };
@@ -124,11 +109,14 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
     CutAndFit(jpeg, &picture, size, settings, notifier);
     SaveJpegFile(picture, target);
   };
-  auto preview = [&] {
+  auto preview = [&](const DecodePolicy& policy) {
     WorkBitmap picture;
-    SourceSize size;
-    CutAndFit(jpeg, &picture, size, settings, notifier);
+    WorkBitmap output;
+    ReadJpegFile(jpeg, picture, policy);
+    CutAndFitPicture(std::move(picture), output, settings, notifier);
   };
+  const DecodePolicy asChosen;
+  const DecodePolicy oneDecoder = OneDecoderPolicy();
   Series floor{"floor (codec alone)"};
   std::vector<Series> ours = {Series("streamed, decoding thread"),
                               Series("  the same by one decoder"),
@@ -142,29 +130,28 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
                 SaveJpegFile(result, target);
               }),
               1);
-    ours[0].Add(Measure([&] { streamed(true); }), 1);
-    ByOneDecoder([&] { ours[1].Add(Measure([&] { streamed(true); }), 1); });
-    ours[2].Add(Measure([&] { streamed(false); }), 1);
+    ours[0].Add(Measure([&] { streamed(true, asChosen); }), 1);
+    ours[1].Add(Measure([&] { streamed(true, oneDecoder); }), 1);
+    ours[2].Add(Measure([&] { streamed(false, asChosen); }), 1);
     ours[3].Add(Measure(wholePicture), 1);
-    ours[4].Add(Measure(preview), 1);
-    ByOneDecoder([&] { ours[5].Add(Measure(preview), 1); });
+    ours[4].Add(Measure([&] { preview(asChosen); }), 1);
+    ours[5].Add(Measure([&] { preview(oneDecoder); }), 1);
   }
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }
 
 // Whole reads of one picture in-process, in the way use says.
 Series WholeReads(const std::string& name, const std::string& jpeg, JpegStageUse use, int rounds) {
-  const JpegStageUse saved = JpegStaging();
-  SetJpegStaging(use);
+  DecodePolicy policy;
+  policy.staging = use;
   Series series(name);
   for (int round = 0; round < rounds; ++round) {
     series.Add(Measure([&] {
                  WorkBitmap picture;
-                 ReadJpegFile(jpeg, picture);
+                 ReadJpegFile(jpeg, picture, policy);
                }),
                1);
   }
-  SetJpegStaging(saved);
   return series;
 }
 

@@ -337,6 +337,7 @@ void TMainForm::StartBtClick() {
   // after another.
   crovanta::RunOptions options;
   options.workers = BatchWorkers;
+  options.batch.decoding = BatchDecoding;
   crovanta::RunBatchNotifying(FileListEntries(), *settings_, *messages_, options);
   DeliverInputOfTheRun();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/fit/cut_and_fit.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
 #include "imaging/work_bitmap.h"
@@ -79,6 +80,8 @@ class TMainForm : public QWidget {
 
   // How many files "Execute" prepares at once: one per processor.
   unsigned BatchWorkers = std::max(1u, std::thread::hardware_concurrency());
+  // How "Execute" decodes the files.
+  crovanta::DecodePolicy BatchDecoding;
 
   // The image core's cut and fit over this window's settings and message boxes.
   bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,

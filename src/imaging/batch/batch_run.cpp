@@ -60,11 +60,23 @@ ExifOrientation SourceOrientation(const std::string& entry, const EntryPlan& pla
 // The whole picture read, turned upright when it must be (the edges are those
 // of the picture as it is meant to be seen), then cut and fitted.
 bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrientation orientation,
-                    WorkBitmap& output, SettingsSource& settings, Notifier& notifier) {
+                    WorkBitmap& output, SettingsSource& settings, Notifier& notifier,
+                    const DecodePolicy& decoding) {
   WorkBitmap picture;
-  if (!ReadImageOfKind(plan.kind, entry, picture, notifier)) return false;
+  // A kind outside the table is told as not supported.
+  if (!plan.kind) return ReadImageOfKind(nullptr, entry, picture, notifier);
+  ReadOfKindUnder(*plan.kind, entry, picture, decoding);
   if (orientation != ExifOrientation::Upright) picture = OrientPicture(picture, orientation);
   return CutAndFitPicture(std::move(picture), output, settings, notifier);
+}
+
+// Where a streamed entry's rows come from: its kind's row source under the
+// run's decode policy, or the options' seam. The entry's kind is in the table.
+RowsOpener RowsOf(const EntryPlan& plan, const BatchOptions& options) {
+  if (options.openRows) return options.openRows;
+  return [kind = plan.kind, decoding = options.decoding](const std::string& path) {
+    return OpenRowsOfKindUnder(*kind, path, decoding);
+  };
 }
 
 // The output folder is made first, before the entry itself is looked at; a
@@ -188,8 +200,7 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
       !sourceInTheWay) {
     const SharedReadBudget streamedRead;
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                     settings, options.streaming,
-                                     options.openRows ? options.openRows : plan.kind->openRows);
+                                     settings, options.streaming, RowsOf(plan, options));
     if (prepared.result) {
       prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
@@ -201,7 +212,7 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
   // upright is held twice for a moment, the stored one and the upright one.
   const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
-  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
+  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier, options.decoding) || !plan.outputName) {
     return prepared;
   }
   if (sourceInTheWay) {
