@@ -26,8 +26,9 @@ enum class JpegStageUse {
   AlwaysOnOneThread,  // tests: the same, with the entropy decoding on the caller's thread
 };
 
-// From what size staging pays for its second thread and its ring (a 65500 x 24
-// picture took 115 ms in stages against 40 ms by one decoder).
+// From what size staging pays for its second thread and its ring: narrower or
+// shorter, it costs 1.4-2.8 x one decoder's processor time, so splitting the
+// work in two cannot win it back (bench/README.md, stream_bench thresholds).
 struct StagingThresholds {
   std::int64_t minPixels = std::int64_t{1} << 20;
   int minImcuRows = 32;
