@@ -212,7 +212,8 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
   // upright is held twice for a moment, the stored one and the upright one.
   const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
-  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier, options.decoding) || !plan.outputName) {
+  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier, options.decoding) ||
+      !plan.outputName) {
     return prepared;
   }
   if (sourceInTheWay) {
