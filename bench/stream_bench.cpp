@@ -17,9 +17,10 @@
 // in two stages and by one decoder, beside the way the reader chooses itself:
 // stages must be chosen only where they pay.
 //
-//   stream_bench [input folder] [rounds] [one]
+//   stream_bench [input folder] [rounds] [one | thresholds]
 //   (default: codec-inputs beside the program, 5; "one": the one picture, the
-//   shapes and the peak memory only)
+//   shapes and the peak memory only; "thresholds": only the table of where
+//   staging starts to pay)
 #include <png.h>
 #include <stdlib.h>
 #include <time.h>
@@ -42,8 +43,7 @@
 #include "codec_floor.h"
 #include "floor_timing.h"
 #include "imaging/fit/cut_and_fit.h"
-#include "imaging/formats/jpeg_bands.h"
-#include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/files/result_file.h"
@@ -89,19 +89,12 @@ void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::
   Report(title, floor, ours);
 }
 
-// Runs work with the JPEG decoded by one decoder on one processor, as before
-// bands and stages existed.
-template <typename Work>
-void ByOneDecoder(Work work) {
-  const JpegBandSettings saved = JpegBanding();
-  const JpegStageUse savedStages = JpegStaging();
-  JpegBandSettings oneBand = saved;
-  oneBand.forcedBands = 1;
-  SetJpegBanding(oneBand);
-  SetJpegStaging(JpegStageUse::Never);
-  work();
-  SetJpegBanding(saved);
-  SetJpegStaging(savedStages);
+// Staging as use says, and no bands: the two ways compared alone.
+DecodePolicy OneBandDecoding(JpegStageUse use) {
+  DecodePolicy policy;
+  policy.staging = use;
+  policy.banding.forcedBands = 1;
+  return policy;
 }
 
 // The window's case: one picture, read, cut, scaled and written in-process,
@@ -113,8 +106,9 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
   const std::string target = outFolder + "/one.jpg";
   BenchSettings settings;
   PrintingNotifier notifier;
-  auto streamed = [&](bool overlap) {
-    auto file = StreamResult(jpeg, target, MakeJpegRowWriter, settings, StreamOptions{overlap, 64});
+  auto streamed = [&](bool overlap, const DecodePolicy& policy) {
+    auto file = StreamResult(jpeg, target, MakeJpegRowWriter, settings, StreamOptions{overlap, 64},
+                             [&](const std::string& path) { return OpenJpegRowSource(path, policy); });
     if (!file) std::cerr << "the streaming path gave up\n";
     file->MoveIntoPlace();
   };
@@ -124,11 +118,14 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
     CutAndFit(jpeg, &picture, size, settings, notifier);
     SaveJpegFile(picture, target);
   };
-  auto preview = [&] {
+  auto preview = [&](const DecodePolicy& policy) {
     WorkBitmap picture;
-    SourceSize size;
-    CutAndFit(jpeg, &picture, size, settings, notifier);
+    WorkBitmap output;
+    ReadJpegFile(jpeg, picture, policy);
+    CutAndFitPicture(std::move(picture), output, settings, notifier);
   };
+  const DecodePolicy asChosen;
+  const DecodePolicy oneDecoder = OneDecoderPolicy();
   Series floor{"floor (codec alone)"};
   std::vector<Series> ours = {Series("streamed, decoding thread"),
                               Series("  the same by one decoder"),
@@ -142,29 +139,27 @@ void OnePicture(const std::string& jpeg, const std::string& outFolder, int round
                 SaveJpegFile(result, target);
               }),
               1);
-    ours[0].Add(Measure([&] { streamed(true); }), 1);
-    ByOneDecoder([&] { ours[1].Add(Measure([&] { streamed(true); }), 1); });
-    ours[2].Add(Measure([&] { streamed(false); }), 1);
+    ours[0].Add(Measure([&] { streamed(true, asChosen); }), 1);
+    ours[1].Add(Measure([&] { streamed(true, oneDecoder); }), 1);
+    ours[2].Add(Measure([&] { streamed(false, asChosen); }), 1);
     ours[3].Add(Measure(wholePicture), 1);
-    ours[4].Add(Measure(preview), 1);
-    ByOneDecoder([&] { ours[5].Add(Measure(preview), 1); });
+    ours[4].Add(Measure([&] { preview(asChosen); }), 1);
+    ours[5].Add(Measure([&] { preview(oneDecoder); }), 1);
   }
   Report("one 24 MP JPEG to JPEG, in-process", floor, ours);
 }
 
 // Whole reads of one picture in-process, in the way use says.
-Series WholeReads(const std::string& name, const std::string& jpeg, JpegStageUse use, int rounds) {
-  const JpegStageUse saved = JpegStaging();
-  SetJpegStaging(use);
+Series WholeReads(const std::string& name, const std::string& jpeg, const DecodePolicy& policy,
+                  int rounds) {
   Series series(name);
   for (int round = 0; round < rounds; ++round) {
     series.Add(Measure([&] {
                  WorkBitmap picture;
-                 ReadJpegFile(jpeg, picture);
+                 ReadJpegFile(jpeg, picture, policy);
                }),
                1);
   }
-  SetJpegStaging(saved);
   return series;
 }
 
@@ -179,12 +174,88 @@ void OtherShapes(const std::string& inputFolder, int rounds) {
                             Shape{1200, 1200}}) {
     const std::string jpeg = PrepareJpegOfSize(inputFolder, shape.width, shape.height);
     std::cout << "  " << shape.width << " x " << shape.height << '\n';
-    for (const Series& series : {WholeReads("in stages", jpeg, JpegStageUse::Always, rounds),
-                                 WholeReads("by one decoder", jpeg, JpegStageUse::Never, rounds),
-                                 WholeReads("as the reader chooses", jpeg, JpegStageUse::WhenIdle, rounds)}) {
+    for (const Series& series : {WholeReads("in stages", jpeg, OneBandDecoding(JpegStageUse::Always), rounds),
+                                 WholeReads("by one decoder", jpeg, OneDecoderPolicy(), rounds),
+                                 WholeReads("as the reader chooses", jpeg, DecodePolicy{}, rounds)}) {
       std::cout << "    " << std::left << std::setw(24) << series.name << std::right << std::setw(8)
                 << Best(series.seconds) << std::setw(8) << Median(series.seconds) << '\n';
     }
+  }
+}
+
+// Where staging starts to pay: whole reads of pictures 64 to 2048 wide and 8
+// to 64 rows of MCUs high (16 rows each at our writer's 2 x 2 sampling), in
+// stages against one decoder, in turns. Each measure reads the picture often
+// enough to take a few tens of milliseconds. Two tables: the median of the
+// rounds' wall time in stages over the median by one decoder (below 1: stages
+// pay, given a processor of their own), and the same of processor time (what
+// the second thread and its ring cost on top, whatever else the machine does).
+void StagingThresholds(const std::string& inputFolder, int rounds) {
+  const int widths[] = {64, 128, 256, 512, 1024, 2048};
+  const int imcuRows[] = {8, 16, 24, 32, 48, 64};
+  constexpr int kRowsPerImcu = 16;
+  std::vector<std::vector<double>> wall, processor;
+  for (int rows : imcuRows) {
+    wall.emplace_back();
+    processor.emplace_back();
+    for (int width : widths) {
+      const int height = rows * kRowsPerImcu;
+      const std::string jpeg = PrepareJpegOfSize(inputFolder, width, height);
+      const int reads = std::max(3, int((std::int64_t{4} << 20) / (std::int64_t{width} * height)));
+      auto timed = [&](JpegStageUse use) {
+        DecodePolicy policy = OneBandDecoding(use);
+        const Cost cost = Measure([&] {
+          for (int i = 0; i < reads; ++i) {
+            WorkBitmap picture;
+            ReadJpegFile(jpeg, picture, policy);
+          }
+        });
+        return Cost{cost.seconds / reads, cost.cpuSeconds / reads};
+      };
+      Series staged("in stages"), oneDecoder("by one decoder");
+      for (int round = 0; round < rounds; ++round) {
+        staged.Add(timed(JpegStageUse::Always), 1);
+        oneDecoder.Add(timed(JpegStageUse::Never), 1);
+      }
+      wall.back().push_back(Median(staged.seconds) / Median(oneDecoder.seconds));
+      processor.back().push_back(Median(staged.cpuSeconds) / Median(oneDecoder.cpuSeconds));
+    }
+  }
+  auto print = [&](const char* title, const std::vector<std::vector<double>>& table) {
+    std::cout << '\n' << title << " in stages over by one decoder (medians of " << rounds
+              << " rounds);\nrows: height in rows of MCUs; columns: width in pixels\n"
+              << std::setw(6) << "rows";
+    for (int width : widths) std::cout << std::setw(7) << width;
+    std::cout << '\n' << std::fixed << std::setprecision(2);
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      std::cout << std::setw(6) << imcuRows[r];
+      for (double ratio : table[r]) std::cout << std::setw(7) << ratio;
+      std::cout << '\n';
+    }
+  };
+  print("wall time", wall);
+  print("processor time", processor);
+  // And where the pixels' floor lies: pictures of 3:2 from 1 to 24 MP.
+  std::cout << "\n3:2 pictures: in stages over by one decoder, wall and processor time\n";
+  for (const auto& [width, height] : {std::pair{1254, 836}, std::pair{1774, 1182}, std::pair{2508, 1672},
+                                      std::pair{3546, 2364}, std::pair{6000, 4000}}) {
+    const std::string jpeg = PrepareJpegOfSize(inputFolder, width, height);
+    Series staged("in stages"), oneDecoder("by one decoder");
+    for (int round = 0; round < rounds; ++round) {
+      for (auto [use, series] : {std::pair{JpegStageUse::Always, &staged},
+                                 std::pair{JpegStageUse::Never, &oneDecoder}}) {
+        const DecodePolicy policy = OneBandDecoding(use);
+        series->Add(Measure([&] {
+                      WorkBitmap picture;
+                      ReadJpegFile(jpeg, picture, policy);
+                    }),
+                    1);
+      }
+    }
+    std::cout << std::setw(6) << width << " x " << std::setw(4) << height << std::setprecision(2)
+              << std::setw(7) << Median(staged.seconds) / Median(oneDecoder.seconds) << std::setw(7)
+              << Median(staged.cpuSeconds) / Median(oneDecoder.cpuSeconds) << "   one decoder "
+              << std::setprecision(1) << Median(oneDecoder.seconds) * 1000 << " ms\n";
   }
 }
 
@@ -209,7 +280,13 @@ int main(int argc, char** argv) {
   const std::string outFolder = (here / "stream-results").string();
   fs::create_directories(outFolder);
   PrintLoad("at start");
-  const bool onePictureOnly = argc > 3 && std::string(argv[3]) == "one";
+  const std::string mode = argc > 3 ? argv[3] : "";
+  if (mode == "thresholds") {
+    StagingThresholds(inputFolder, rounds);
+    PrintLoad("at end");
+    return 0;
+  }
+  const bool onePictureOnly = mode == "one";
 
   if (!onePictureOnly) {
     EightFilesAgainstTheFloor("8 x 24 MP JPEG to JPEG",

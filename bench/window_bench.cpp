@@ -22,8 +22,7 @@
 #include "codec_bench_inputs.h"
 #include "desktop/start_up.h"
 #include "floor_timing.h"
-#include "imaging/formats/jpeg_bands.h"
-#include "imaging/formats/jpeg_stages.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_file.h"
 #include "main/main_form.h"
 
@@ -62,9 +61,6 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
     ours.emplace_back("Execute, " + std::to_string(workers) + " worker" + (workers > 1 ? "s" : ""));
     ours.emplace_back("  the same, JPEGs by one decoder each");
   }
-  const JpegBandSettings banding = JpegBanding();
-  JpegBandSettings oneBand = banding;
-  oneBand.forcedBands = 1;
   for (int round = 0; round < rounds; ++round) {
     floor.Add(Measure([&] {
                 for (std::size_t i = 0; i < files.size(); ++i) {
@@ -75,12 +71,10 @@ void ExecuteAgainstTheFloor(const std::vector<std::string>& files, const std::st
               kFiles);
     for (std::size_t j = 0; j < workerCounts.size(); ++j) {
       form.BatchWorkers = workerCounts[j];
+      form.BatchDecoding = DecodePolicy{};
       ours[2 * j].Add(Measure([&] { form.StartBt->click(); }), kFiles);
-      SetJpegBanding(oneBand);
-      SetJpegStaging(JpegStageUse::Never);
+      form.BatchDecoding = OneDecoderPolicy();
       ours[2 * j + 1].Add(Measure([&] { form.StartBt->click(); }), kFiles);
-      SetJpegBanding(banding);
-      SetJpegStaging(JpegStageUse::WhenIdle);
     }
   }
   Report("Execute over 8 x 24 MP JPEG to JPEG, the real window offscreen", floor, ours);

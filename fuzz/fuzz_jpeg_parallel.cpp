@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/formats/jpeg_stages.h"
 #include "imaging/image_error.h"
 #include "imaging/work_bitmap.h"
 
@@ -26,16 +25,17 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Read(const std::string& path, int bands, crovanta::JpegStageUse stages) {
-  crovanta::SetJpegStaging(stages);
-  crovanta::JpegBandSettings settings;
-  settings.forcedBands = bands;
-  settings.minBandPixels = 0;
-  crovanta::SetJpegBanding(settings);
+// One read under the run's policy, decoded as bands and stages say.
+Outcome Read(const std::string& path, int bands, crovanta::JpegStageUse stages,
+             const crovanta::DecodePolicy& run) {
+  crovanta::DecodePolicy policy = run;
+  policy.staging = stages;
+  policy.banding.forcedBands = bands;
+  policy.banding.minBandPixels = 0;
   Outcome outcome;
   try {
     crovanta::WorkBitmap picture;
-    crovanta::ReadJpegFile(path, picture);
+    crovanta::ReadJpegFile(path, picture, policy);
     outcome.width = picture.Width();
     outcome.height = picture.Height();
     const std::size_t rowBytes =
@@ -55,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static crovanta::fuzz::InputFile input;
   const std::string path = input.Hold(data, size);
   using crovanta::JpegStageUse;
-  const Outcome oneDecoder = Read(path, 1, JpegStageUse::Never);
-  if (!(oneDecoder == Read(path, 3, JpegStageUse::Never))) std::abort();
-  if (!(oneDecoder == Read(path, 1, JpegStageUse::Always))) std::abort();
-  if (!(oneDecoder == Read(path, 1, JpegStageUse::AlwaysOnOneThread))) std::abort();
-  if (!(oneDecoder == Read(path, 3, JpegStageUse::Always))) std::abort();
-  if (crovanta::JpegStagingHealthNow() == crovanta::JpegStagingHealth::TurnedOff) std::abort();
+  const crovanta::DecodePolicy run;
+  const Outcome oneDecoder = Read(path, 1, JpegStageUse::Never, run);
+  if (!(oneDecoder == Read(path, 3, JpegStageUse::Never, run))) std::abort();
+  if (!(oneDecoder == Read(path, 1, JpegStageUse::Always, run))) std::abort();
+  if (!(oneDecoder == Read(path, 1, JpegStageUse::AlwaysOnOneThread, run))) std::abort();
+  if (!(oneDecoder == Read(path, 3, JpegStageUse::Always, run))) std::abort();
+  if (run.stagingFaults->Met()) std::abort();
   return 0;
 }

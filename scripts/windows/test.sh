@@ -36,6 +36,8 @@ console_tests='^(ConsoleOutputTest|HelpOnConsoleTest)\.'
 name_tests_run_twice() {
   grep -h "running it once more" "$build/Testing/Temporary/LastTest.log" >&2 || true
 }
+# The rerun itself: a silent failure is run once more, every other failure stands.
+bash "$here/wine-retry-test.sh"
 "$here/wine.sh" session ctest --test-dir "$build" -j "$cross_jobs" --output-on-failure -E "$console_tests"
 name_tests_run_twice
 "$here/wine.sh" desktop-session ctest --test-dir "$build" --output-on-failure -R "$console_tests"

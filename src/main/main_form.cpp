@@ -317,6 +317,7 @@ void TMainForm::StartBtClick() {
   crovanta::RunOptions options;
   options.workers = BatchWorkers;
   options.batch.openRows = RunRowSource;
+  options.batch.decoding = BatchDecoding;
   run_->Execute(FileListEntries(), options);
 }
 

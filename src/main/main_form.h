@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/fit/cut_and_fit.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/notifier.h"
 #include "imaging/settings_source.h"
@@ -84,6 +85,8 @@ class TMainForm : public QWidget {
   // Where "Execute" reads streamed pictures' rows instead of their kind's
   // reader (a seam: tests pace a run's reads through it).
   crovanta::RowSourceOpener RunRowSource = nullptr;
+  // How "Execute" decodes the files.
+  crovanta::DecodePolicy BatchDecoding;
 
   // The image core's cut and fit over this window's settings and message boxes.
   bool CutAndFit(const std::string& path, crovanta::WorkBitmap* output,

@@ -70,12 +70,23 @@ std::optional<SrgbConversion> SourceConversion(const std::string& entry, const E
 // and fitted.
 bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrientation orientation,
                     const std::optional<SrgbConversion>& conversion, WorkBitmap& output,
-                    SettingsSource& settings, Notifier& notifier) {
+                    SettingsSource& settings, Notifier& notifier, const DecodePolicy& decoding) {
   WorkBitmap picture;
-  if (!ReadImageOfKind(plan.kind, entry, picture, notifier)) return false;
+  // A kind outside the table is told as not supported.
+  if (!plan.kind) return ReadImageOfKind(nullptr, entry, picture, notifier);
+  ReadOfKindUnder(*plan.kind, entry, picture, decoding);
   if (conversion) conversion->Apply(picture);
   if (orientation != ExifOrientation::Upright) picture = OrientPicture(picture, orientation);
   return CutAndFitPicture(std::move(picture), output, settings, notifier);
+}
+
+// Where a streamed entry's rows come from: its kind's row source under the
+// run's decode policy, or the options' seam. The entry's kind is in the table.
+RowsOpener RowsOf(const EntryPlan& plan, const BatchOptions& options) {
+  if (options.openRows) return options.openRows;
+  return [kind = plan.kind, decoding = options.decoding](const std::string& path) {
+    return OpenRowsOfKindUnder(*kind, path, decoding);
+  };
 }
 
 // The output folder is made first, before the entry itself is looked at; a
@@ -202,8 +213,7 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
       !conversion && !sourceInTheWay) {
     const SharedReadBudget streamedRead;
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
-                                     settings, options.streaming,
-                                     options.openRows ? options.openRows : plan.kind->openRows);
+                                     settings, options.streaming, RowsOf(plan, options));
     if (prepared.result) {
       prepared.result->KeepClearOf(KeptClear(entry, options));
       prepared.outcome = PreparedEntry::Outcome::Ready;
@@ -215,7 +225,8 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
   // upright is held twice for a moment, the stored one and the upright one.
   const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
-  if (!CutAndFitWhole(entry, plan, orientation, conversion, bitmap, settings, notifier) ||
+  if (!CutAndFitWhole(entry, plan, orientation, conversion, bitmap, settings, notifier,
+                      options.decoding) ||
       !plan.outputName) {
     return prepared;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/fit/cut_settings.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/file_kinds.h"
 #include "imaging/files/result_file.h"
 #include "imaging/notifier.h"
@@ -26,6 +27,8 @@ struct BatchOptions {
   // How a picture's rows stream from source to result: among others, whether
   // a second thread decodes while the rows before are scaled and written.
   StreamOptions streaming = {};
+  // How the run's pictures are decoded: stages, bands, processors.
+  DecodePolicy decoding = {};
   // Turn a JPEG source upright by its Exif orientation before the cut.
   bool autoOrient = false;
   // Convert a JPEG or PNG source that carries an ICC profile to sRGB before

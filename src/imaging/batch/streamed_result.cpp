@@ -140,7 +140,7 @@ std::unique_ptr<ResultFile> WriteResult(CutRows& rows, const RowSource& source, 
 // where the whole-picture path makes it too: with a result, and with an error
 // of the result's side, which that path meets after it has decided the size.
 std::unique_ptr<ResultFile> WriteStreamed(std::shared_ptr<const OpenFolder> folder,
-                                          const std::string& sourcePath, RowSourceOpener openRows,
+                                          const std::string& sourcePath, const RowsOpener& openRows,
                                           const std::string& outputName, RowWriterFactory writer,
                                           SettingsSource& settings, const StreamOptions& options) {
   // A file that is not there is passed over in silence by the whole-picture path.
@@ -179,14 +179,14 @@ std::unique_ptr<ResultFile> WriteStreamed(std::shared_ptr<const OpenFolder> fold
 
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
-                                         const StreamOptions& options, RowSourceOpener openRows) {
+                                         const StreamOptions& options, const RowsOpener& openRows) {
   return StreamResultIn(nullptr, source, outputName, writer, settings, options, openRows);
 }
 
 std::unique_ptr<ResultFile> StreamResultIn(std::shared_ptr<const OpenFolder> folder,
                                            const std::string& source, const std::string& outputName,
                                            RowWriterFactory writer, SettingsSource& settings,
-                                           const StreamOptions& options, RowSourceOpener openRows) {
+                                           const StreamOptions& options, const RowsOpener& openRows) {
   // The temporary file is gone already whichever way it fails.
   try {
     return WriteStreamed(std::move(folder), source, openRows, outputName, writer, settings, options);

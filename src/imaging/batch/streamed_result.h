@@ -17,6 +17,7 @@
 // is raised once the rest of the source has been decoded and found sound, as
 // that path reads the whole picture before it writes, with the "New value"
 // fill-in that path makes before it meets the error.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ namespace crovanta {
 
 class ResultFile;
 class OpenFolder;
+
+// How a streamed source's rows are opened: a row source's opener, or one
+// bound to a decode policy.
+using RowsOpener = std::function<std::unique_ptr<RowSource>(const std::string& path)>;
 
 struct StreamOptions {
   // Decode on a thread of its own while this thread scales and writes.
@@ -45,12 +50,12 @@ struct StreamOptions {
 std::unique_ptr<ResultFile> StreamResult(const std::string& source, const std::string& outputName,
                                          RowWriterFactory writer, SettingsSource& settings,
                                          const StreamOptions& options = {},
-                                         RowSourceOpener openRows = OpenRowSource);
+                                         const RowsOpener& openRows = OpenRowSource);
 // The same with the result made in folder, held open by the caller.
 std::unique_ptr<ResultFile> StreamResultIn(std::shared_ptr<const OpenFolder> folder,
                                            const std::string& source, const std::string& outputName,
                                            RowWriterFactory writer, SettingsSource& settings,
                                            const StreamOptions& options = {},
-                                           RowSourceOpener openRows = OpenRowSource);
+                                           const RowsOpener& openRows = OpenRowSource);
 
 }  // namespace crovanta

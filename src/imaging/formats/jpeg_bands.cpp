@@ -18,9 +18,6 @@ namespace {
 // settings (measured on 24 MP photographs of 1.4 bits per pixel: 0.55).
 constexpr double kSkipCost = 0.55;
 
-std::mutex gSettingsMutex;
-JpegBandSettings gSettings;
-
 // Decodes the rows up to end and forgets them.
 void DropRows(OpenedJpeg& jpeg, int end) {
   if (jpeg.NextRow() >= end) return;
@@ -50,16 +47,6 @@ struct JpegBands::Band {
   bool finished = false;
 };
 
-JpegBandSettings JpegBanding() {
-  const std::lock_guard<std::mutex> lock(gSettingsMutex);
-  return gSettings;
-}
-
-void SetJpegBanding(const JpegBandSettings& settings) {
-  const std::lock_guard<std::mutex> lock(gSettingsMutex);
-  gSettings = settings;
-}
-
 // The top part keeps [first, s) at full cost; the lower part entropy-decodes
 // [0, s) and decodes [s, end): s - first = kSkipCost * s + end - s.
 int BandSplitRow(int first, int end, int imcuRows) {
@@ -69,18 +56,19 @@ int BandSplitRow(int first, int end, int imcuRows) {
   return split;
 }
 
-bool WorthDecodingInBands(const JpegPlan& plan) {
-  if (!plan.bandable || ProcessorCount() < 2) return false;
+bool WorthDecodingInBands(const JpegPlan& plan, const DecodePolicy& policy) {
+  if (!plan.bandable || ProcessorsFor(policy) < 2) return false;
   const int split = BandSplitRow(0, plan.height, plan.imcuRows);
   return split > 0 &&
-         std::int64_t{plan.height - split} * plan.width >= JpegBanding().minBandPixels;
+         std::int64_t{plan.height - split} * plan.width >= policy.banding.minBandPixels;
 }
 
 JpegBands::JpegBands(OpenedJpeg& top, RowTarget picture, int processorsAtWork)
     : top_(top),
       plan_(top.plan),
       picture_(picture),
-      settings_(JpegBanding()),
+      settings_(top.policy.banding),
+      processors_(ProcessorsFor(top.policy)),
       processorsAtWork_(processorsAtWork),
       topEnd_(top.plan.height) {
   for (int band = 1; band < settings_.forcedBands; ++band) {
@@ -101,7 +89,7 @@ bool JpegBands::MaySplitOff(int first, int end) const {
 
 int JpegBands::SplitTopBand(int next) {
   if (settings_.forcedBands != 0) return topEnd_;
-  while (static_cast<int>(bands_.size()) + processorsAtWork_ < ProcessorCount()) {
+  while (static_cast<int>(bands_.size()) + processorsAtWork_ < processors_) {
     const int split = BandSplitRow(next, topEnd_, plan_.imcuRows);
     if (!MaySplitOff(split, topEnd_) || split == next) break;
     SpareProcessor processor = SpareProcessor::TryTake();

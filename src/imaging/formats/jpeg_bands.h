@@ -26,35 +26,20 @@
 
 namespace crovanta {
 
-struct JpegBandSettings {
-  // Bands a bandable picture is cut into at the start whatever the other
-  // processors do; 0: as the idle processors allow.
-  int forcedBands = 0;
-  // A lower band of fewer pixels costs more in starting than it saves.
-  std::int64_t minBandPixels = std::int64_t{1} << 20;
-  // MCU rows decoded and dropped above each lower band, beyond the one the
-  // library decodes itself. Tests set -1 to see a band start one MCU row
-  // late, its first rows never decoded.
-  int overlapImcuRows = 0;
-};
-
-// The settings every banded decode uses; tests and benches change them.
-JpegBandSettings JpegBanding();
-void SetJpegBanding(const JpegBandSettings& settings);
-
 // Where a split of the rows [first, end) starts the lower band: a whole
 // number of MCU rows, chosen so that both halves take about as long, the
 // lower one also entropy-decoding everything above it. first when the rows
 // are too few to split.
 int BandSplitRow(int first, int end, int imcuRows);
 
-// Whether a picture of this plan would be split at all on a machine of more
-// than one processor: large enough for a lower band worth its start.
-bool WorthDecodingInBands(const JpegPlan& plan);
+// Whether a picture of this plan would be split at all under policy, given
+// more than one processor: large enough for a lower band worth its start.
+bool WorthDecodingInBands(const JpegPlan& plan, const DecodePolicy& policy);
 
 class JpegBands {
  public:
-  // The lower bands of top's picture, top itself decoding the top band. Their
+  // The lower bands of top's picture, top itself decoding the top band, as
+  // top's decode policy says. Their
   // rows go into picture (whole-picture read) or, when picture has no rows,
   // into buffers held until the caller copies them (row source). The bands'
   // decoders and held rows are taken from top's read budget.
@@ -89,6 +74,7 @@ class JpegBands {
   const JpegPlan plan_;
   const RowTarget picture_;
   const JpegBandSettings settings_;
+  const int processors_;
   const int processorsAtWork_;
   int topEnd_;
   std::vector<std::unique_ptr<Band>> bands_;  // lowest first: each split comes above the last

@@ -295,7 +295,7 @@ void OpenedJpeg::StartDecoding(SpareProcessor processor) {
 // here decoded and dropped (so even the grey levels' dithering carries on as
 // it would have), and the read goes on as if it had never been staged.
 void OpenedJpeg::FallBackToOneDecoder(int rowsDone) {
-  TurnJpegStagingOff();
+  policy.stagingFaults->Record();
   std::unique_ptr<OpenedJpeg> twin = Twin();
   if (!twin) ThrowJpegError(decoder->Trap());
   twin->StartDecoding(SpareProcessor::None());
@@ -358,6 +358,7 @@ std::unique_ptr<OpenedJpeg> OpenedJpeg::Twin() const {
   if (!keptHeader) return nullptr;
   auto twin = std::make_unique<OpenedJpeg>();
   twin->path = path;
+  twin->policy = policy;
   twin->stream = std::make_unique<SourceStream>(stream->Another(scanDataOffset));
   twin->input = std::make_unique<StreamInput>();
   twin->input->stream = twin->stream.get();
@@ -410,11 +411,14 @@ std::vector<long> FrameSignature(const jpeg_decompress_struct& cinfo, bool entro
   return signature;
 }
 
-OpenedJpeg OpenJpeg(const std::string& path) { return OpenJpeg(SourceStream(path), path); }
+OpenedJpeg OpenJpeg(const std::string& path, const DecodePolicy& policy) {
+  return OpenJpeg(SourceStream(path), path, policy);
+}
 
-OpenedJpeg OpenJpeg(SourceStream source, const std::string& path) {
+OpenedJpeg OpenJpeg(SourceStream source, const std::string& path, const DecodePolicy& policy) {
   OpenedJpeg jpeg;
   jpeg.path = path;
+  jpeg.policy = policy;
   jpeg.stream = std::make_unique<SourceStream>(std::move(source));
   jpeg.input = std::make_unique<StreamInput>();
   jpeg.input->stream = jpeg.stream.get();

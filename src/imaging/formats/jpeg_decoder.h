@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_error_trap.h"
 #include "imaging/formats/jpeg_read_limits.h"
 #include "imaging/formats/read_budget.h"
@@ -151,6 +152,8 @@ struct OpenedJpeg {
   // then its pixel decoder. First, so that it goes last.
   std::unique_ptr<JpegStages, JpegStagesDeleter> stages;
   std::string path;
+  // How this read decodes: its twins follow the same policy.
+  DecodePolicy policy;
   std::unique_ptr<SourceStream> stream;
   std::unique_ptr<StreamInput> input;
   std::unique_ptr<JpegDecompressor> decoder;
@@ -169,9 +172,9 @@ struct OpenedJpeg {
 
 // Opens path, reads its header and applies the read budget. Raises ImageError
 // for a file that cannot be opened, a damaged header or a picture too large.
-OpenedJpeg OpenJpeg(const std::string& path);
+OpenedJpeg OpenJpeg(const std::string& path, const DecodePolicy& policy = {});
 // The same from a source opened already; path names it in messages.
-OpenedJpeg OpenJpeg(SourceStream source, const std::string& path);
+OpenedJpeg OpenJpeg(SourceStream source, const std::string& path, const DecodePolicy& policy = {});
 
 // The whole picture of an opened file into the empty bitmap (ReadJpegFile).
 void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap);

@@ -1,7 +1,10 @@
 #pragma once
 // Reading and writing JPEG files.
+#include <memory>
 #include <string>
 
+#include "imaging/formats/decode_policy.h"
+#include "imaging/formats/row_source.h"
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
@@ -11,6 +14,9 @@ namespace crovanta {
 // place (WorkBitmap::HasRoomFor), greyscale and CMYK ones in the device format.
 // Raises ImageError for a damaged or unreadable file.
 void ReadJpegFile(const std::string& path, WorkBitmap& bitmap);
+// The same, and the rows of the file one at a time, decoded as policy says.
+void ReadJpegFile(const std::string& path, WorkBitmap& bitmap, const DecodePolicy& policy);
+std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path, const DecodePolicy& policy);
 // Writes bitmap as a JPEG result file at path, replacing a file of that name.
 void SaveJpegFile(const WorkBitmap& bitmap, const std::string& path);
 

@@ -31,7 +31,7 @@ class JpegRowSource final : public RowSource {
 
   std::size_t RowBufferBytes() const override { return std::size_t(jpeg_.plan.width) * 4; }
   bool MayUseIdleProcessors() const override {
-    return WorthDecodingInStages(jpeg_.plan) || WorthDecodingInBands(jpeg_.plan);
+    return WorthDecodingInStages(jpeg_.plan, jpeg_.policy) || WorthDecodingInBands(jpeg_.plan, jpeg_.policy);
   }
 
   void ReadRow(std::uint8_t* row) override {
@@ -46,7 +46,7 @@ class JpegRowSource final : public RowSource {
 
  private:
   void Start() {
-    jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan));
+    jpeg_.StartDecoding(ProcessorForStages(jpeg_.plan, jpeg_.policy));
     if (jpeg_.plan.bandable) bands_.emplace(jpeg_, RowTarget{}, ProcessorsAtWork(jpeg_));
   }
 
@@ -58,6 +58,10 @@ class JpegRowSource final : public RowSource {
 }  // namespace
 
 void ReadJpegFile(const std::string& path, WorkBitmap& bitmap) { ReadJpegFile(OpenJpeg(path), bitmap); }
+
+void ReadJpegFile(const std::string& path, WorkBitmap& bitmap, const DecodePolicy& policy) {
+  ReadJpegFile(OpenJpeg(path, policy), bitmap);
+}
 
 // The decoders write straight into the bitmap's rows, many rows a call.
 void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
@@ -72,7 +76,7 @@ void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
   } else {
     MakeReadRaster(picture, plan.width, plan.height, PixelFormat::Device32, InitialPixels::Undefined);
   }
-  jpeg.StartDecoding(ProcessorForStages(plan));
+  jpeg.StartDecoding(ProcessorForStages(plan, jpeg.policy));
   std::optional<JpegBands> bands;
   if (plan.bandable) {
     bands.emplace(jpeg, RowTarget{picture.ScanLine(0), picture.RowStride()}, ProcessorsAtWork(jpeg));
@@ -91,6 +95,10 @@ void ReadJpegFile(OpenedJpeg jpeg, WorkBitmap& bitmap) {
 
 std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path) {
   return std::make_unique<JpegRowSource>(OpenJpeg(path));
+}
+
+std::unique_ptr<RowSource> OpenJpegRowSource(const std::string& path, const DecodePolicy& policy) {
+  return std::make_unique<JpegRowSource>(OpenJpeg(path, policy));
 }
 
 }  // namespace crovanta

@@ -33,12 +33,6 @@ constexpr std::int64_t kMaxRingBytes = std::int64_t{8} << 20;
 // about once per this many bytes of coefficients, not once per row.
 constexpr std::int64_t kHandOverBytes = std::int64_t{128} << 10;
 
-// Below these the second thread's start and its ring cost about what they
-// save (a 65500 x 24 picture took 115 ms in stages against 40 ms by one decoder).
-constexpr std::int64_t kMinStagedPixels = std::int64_t{1} << 20;
-constexpr int kMinStagedImcuRows = 32;
-constexpr int kMinStagedWidth = 256;
-
 // Markers (libjpeg names only some of them).
 constexpr int kStartOfScan = 0xDA;
 constexpr int kHuffmanTables = 0xC4;
@@ -51,11 +45,6 @@ constexpr int kStartOfImage = 0xD8;
 // frame's sizes: never seen in the libraries staging was checked on.
 constexpr const char* kUnexpectedAccess =
     "JPEG decoder: coefficients asked for in an unexpected order or size";
-
-std::atomic<JpegStageUse> gStageUse{JpegStageUse::WhenIdle};
-std::atomic<JpegStagingHealth> gHealth{JpegStagingHealth::Unchecked};
-std::atomic<JpegRequestDistortion> gDistortion{JpegRequestDistortion::None};
-std::mutex gHealthCheck;
 
 int RoundUp(JDIMENSION value, int multiple) {
   return static_cast<int>((value + JDIMENSION(multiple) - 1) / JDIMENSION(multiple) * JDIMENSION(multiple));
@@ -284,6 +273,9 @@ class JpegStages {
   JpegRowLayout layout_;
   std::vector<long> frame_;
   SpareProcessor processor_;
+  // The read's policy: where a fault is recorded, and the tests' distortion.
+  const std::shared_ptr<StagingFaults> faults_;
+  const JpegRequestDistortion distortion_;
   const int ringRows_;
   const int handOver_;
   const int totalRows_;
@@ -315,6 +307,8 @@ JpegStages::JpegStages(OpenedJpeg& jpeg, std::unique_ptr<OpenedJpeg> entropy, st
       layout_(jpeg.plan.layout),
       frame_(FrameSignature(jpeg.decoder->Info(), false)),
       processor_(std::move(processor)),
+      faults_(jpeg.policy.stagingFaults),
+      distortion_(jpeg.policy.requests),
       ringRows_(ring.rows),
       handOver_(ring.handOver),
       totalRows_(static_cast<int>(jpeg.decoder->Info().total_iMCU_rows)) {
@@ -333,7 +327,7 @@ JpegStages::~JpegStages() {
 }
 
 bool JpegStages::StartFailed(JpegErrorTrap& trap) {
-  if (IsStagingFault(trap)) TurnJpegStagingOff();
+  if (IsStagingFault(trap)) faults_->Record();
   return false;
 }
 
@@ -389,7 +383,7 @@ jvirt_barray_ptr JpegStages::RequestArray(j_common_ptr cinfo, int, boolean, JDIM
                                           JDIMENSION blockRows, JDIMENSION accessRows) {
   JpegStages& stages = Of(cinfo);
   std::size_t index = stages.IsEntropySide(cinfo) ? stages.entropyRequests_++ : stages.pixelRequests_++;
-  switch (gDistortion.load()) {
+  switch (stages.distortion_) {
     case JpegRequestDistortion::ComponentsSwapped:
       if (index < 2 && stages.ring_.size() >= 2) index ^= 1;
       break;
@@ -431,7 +425,7 @@ JBLOCKARRAY JpegStages::AccessForEntropy(j_common_ptr cinfo, jvirt_barray_ptr ar
                                          JDIMENSION startRow, JDIMENSION rowCount, boolean writable) {
   ComponentRing& ring = RingOf(cinfo, array);
   const int row = ring.entropyNext;
-  if (gDistortion.load() == JpegRequestDistortion::RowSkippedHalfway && row == 2) {
+  if (Of(cinfo).distortion_ == JpegRequestDistortion::RowSkippedHalfway && row == 2) {
     startRow += JDIMENSION(ring.blockRowsPerImcu);
   }
   if (!writable || !ring.IsImcuRow(startRow, rowCount, row)) LeaveUnexpected(cinfo);
@@ -614,63 +608,56 @@ std::vector<std::uint8_t> DecodeAllRows(OpenedJpeg& jpeg) {
   return rows;
 }
 
+}  // namespace
+
 // The built-in picture, decoded by one decoder and in stages through a ring of
 // two rows: any difference, error or fault says this library is not the one
 // staging was made for.
-bool StagesMatchOneDecoder() {
+bool StagingPassesSelfCheck(JpegRequestDistortion distortion) {
   try {
     const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(BuiltInPicture());
-    OpenedJpeg one = OpenJpeg(SourceStream(bytes), "built-in picture");
+    OpenedJpeg one = OpenJpeg(SourceStream(bytes), "built-in picture", OneDecoderPolicy());
     one.mayStage = false;
     one.StartDecoding();
-    OpenedJpeg staged = OpenJpeg(SourceStream(bytes), "built-in picture");
+    DecodePolicy policy;
+    policy.requests = distortion;
+    OpenedJpeg staged = OpenJpeg(SourceStream(bytes), "built-in picture", policy);
     if (!Stage(staged, SpareProcessor::None(), StageOptions{false, 2})) return false;
-    return DecodeAllRows(one) == DecodeAllRows(staged) &&
-           gHealth.load() != JpegStagingHealth::TurnedOff;
+    return DecodeAllRows(one) == DecodeAllRows(staged) && !policy.stagingFaults->Met();
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool StagingSound() {
-  const JpegStagingHealth health = gHealth.load();
-  if (health != JpegStagingHealth::Unchecked) return health == JpegStagingHealth::Sound;
-  const std::lock_guard<std::mutex> lock(gHealthCheck);
-  if (gHealth.load() == JpegStagingHealth::Unchecked) {
-    JpegStagingHealth unchecked = JpegStagingHealth::Unchecked;
-    gHealth.compare_exchange_strong(
-        unchecked, StagesMatchOneDecoder() ? JpegStagingHealth::Sound : JpegStagingHealth::TurnedOff);
-  }
-  return gHealth.load() == JpegStagingHealth::Sound;
+bool StagingSoundInThisProcess() {
+  static const bool sound = StagingPassesSelfCheck();
+  return sound;
 }
 
-}  // namespace
-
-JpegStageUse JpegStaging() { return gStageUse.load(); }
-void SetJpegStaging(JpegStageUse use) { gStageUse.store(use); }
-
-bool WorthDecodingInStages(const JpegPlan& plan) {
-  switch (JpegStaging()) {
+bool WorthDecodingInStages(const JpegPlan& plan, const DecodePolicy& policy) {
+  switch (policy.staging) {
     case JpegStageUse::Never: return false;
     case JpegStageUse::Always:
     case JpegStageUse::AlwaysOnOneThread: return plan.stageable;
     case JpegStageUse::WhenIdle: break;
   }
-  return plan.stageable && ProcessorCount() >= 2 &&
-         std::int64_t{plan.width} * plan.height >= kMinStagedPixels &&
-         plan.imcuRowsInPicture >= kMinStagedImcuRows && plan.width >= kMinStagedWidth;
+  const StagingThresholds& from = policy.stagingFrom;
+  return plan.stageable && ProcessorsFor(policy) >= 2 &&
+         std::int64_t{plan.width} * plan.height >= from.minPixels &&
+         plan.imcuRowsInPicture >= from.minImcuRows && plan.width >= from.minWidth;
 }
 
-SpareProcessor ProcessorForStages(const JpegPlan& plan) {
-  return WorthDecodingInStages(plan) ? SpareProcessor::TryTake() : SpareProcessor::None();
+SpareProcessor ProcessorForStages(const JpegPlan& plan, const DecodePolicy& policy) {
+  return WorthDecodingInStages(plan, policy) ? SpareProcessor::TryTake() : SpareProcessor::None();
 }
 
 bool StartDecodingInStages(OpenedJpeg& jpeg, SpareProcessor processor) {
-  const JpegStageUse use = JpegStaging();
-  if (!jpeg.mayStage || !WorthDecodingInStages(jpeg.plan)) return false;
-  if (!processor.Taken() && use == JpegStageUse::WhenIdle) return false;
-  if (!StagingSound()) return false;
-  return Stage(jpeg, std::move(processor), StageOptions{use != JpegStageUse::AlwaysOnOneThread, 0});
+  const DecodePolicy& policy = jpeg.policy;
+  if (!jpeg.mayStage || !WorthDecodingInStages(jpeg.plan, policy)) return false;
+  if (!processor.Taken() && policy.staging == JpegStageUse::WhenIdle) return false;
+  if (policy.stagingFaults->Met() || !StagingSoundInThisProcess()) return false;
+  return Stage(jpeg, std::move(processor),
+               StageOptions{policy.staging != JpegStageUse::AlwaysOnOneThread, 0});
 }
 
 // The header's marker segments up to its frame: each a marker (after any
@@ -698,11 +685,5 @@ bool IsStageableFrame(const std::vector<JOCTET>& header) {
 }
 
 bool IsStagingFault(const JpegErrorTrap& trap) { return trap.ownMessage == kUnexpectedAccess; }
-
-JpegStagingHealth JpegStagingHealthNow() { return gHealth.load(); }
-void TurnJpegStagingOff() { gHealth.store(JpegStagingHealth::TurnedOff); }
-
-void SetJpegRequestDistortionForTests(JpegRequestDistortion distortion) { gDistortion.store(distortion); }
-void SetJpegStagingHealthForTests(JpegStagingHealth health) { gHealth.store(health); }
 
 }  // namespace crovanta

@@ -33,26 +33,15 @@
 
 namespace crovanta {
 
-enum class JpegStageUse {
-  WhenIdle,  // when a processor is idle and the picture is large enough
-  Never,
-  Always,             // tests: whatever the size and the other processors
-  AlwaysOnOneThread,  // tests: the same, with the entropy decoding on the caller's thread
-};
-
-// The rule every decode follows; tests and benches change it.
-JpegStageUse JpegStaging();
-void SetJpegStaging(JpegStageUse use);
-
 // Whether a picture of this plan is decoded in two stages when a processor is
-// idle: a single-scan Huffman-coded file, with enough rows of MCUs, and wide
-// and large enough, for the second thread to pay for its start.
-bool WorthDecodingInStages(const JpegPlan& plan);
+// idle under policy: a single-scan Huffman-coded file, with enough rows of
+// MCUs, and wide and large enough, for the second thread to pay for its start.
+bool WorthDecodingInStages(const JpegPlan& plan, const DecodePolicy& policy);
 
 // An idle processor for the entropy decoding of a picture worth it, or none.
-SpareProcessor ProcessorForStages(const JpegPlan& plan);
+SpareProcessor ProcessorForStages(const JpegPlan& plan, const DecodePolicy& policy);
 
-// When processor was taken (or tests ask for it), moves jpeg's entropy
+// When processor was taken (or jpeg's policy asks for stages), moves jpeg's entropy
 // decoding to a thread of its own (or, when no thread can start, to the
 // caller's thread as rows are asked for) and starts decoding: jpeg's rows then
 // come from the pixel decoder. false, with jpeg as it was, when the picture is
@@ -68,22 +57,11 @@ bool IsStageableFrame(const std::vector<JOCTET>& header);
 // otherwise than the stages expect.
 bool IsStagingFault(const JpegErrorTrap& trap);
 
-// Whether staging is sound in this process: not yet checked, checked, or
-// turned off for the rest of the run.
-enum class JpegStagingHealth { Unchecked, Sound, TurnedOff };
-JpegStagingHealth JpegStagingHealthNow();
-void TurnJpegStagingOff();
-
-// Tests: the library's requests made to arrive otherwise, as a library that
-// works otherwise would make them, and the health set back.
-enum class JpegRequestDistortion {
-  None,
-  ComponentsSwapped,   // the first two components' arrays asked for in the other order
-  OneBlockWider,       // an array one block wider than the frame's
-  SampleArray,         // a sample array, as for a lossless frame
-  RowSkippedHalfway,   // the entropy side asking for a row past the next, at the third row
-};
-void SetJpegRequestDistortionForTests(JpegRequestDistortion distortion);
-void SetJpegStagingHealthForTests(JpegStagingHealth health);
+// Whether this process's library decodes in stages exactly the picture one
+// decoder makes: checked on the first call, once per process, on a small
+// picture of our own decoded both ways (with the library's requests made to
+// arrive as distortion says: tests), and only read afterwards.
+bool StagingSoundInThisProcess();
+bool StagingPassesSelfCheck(JpegRequestDistortion distortion = JpegRequestDistortion::None);
 
 }  // namespace crovanta

@@ -364,6 +364,32 @@ TEST_P(BatchRunTest, ReportsEachEntryOfTheListItStartedWithInFileOrder) {
   EXPECT_EQ(report.skipped, std::vector<std::size_t>{1});
 }
 
+// The run's decode policy reaches the reads of the streamed path and of the
+// whole-picture path (white margins): a policy that stages every JPEG, with
+// the library's requests made to arrive otherwise, is met in every read of
+// that run and no other, and the results are those of one decoder.
+TEST_P(BatchRunTest, TheRunsDecodePolicyReachesEveryRead) {
+  std::vector<int> grey;
+  for (int i = 0; i < 64 * 48; ++i) grey.push_back(i * 7 % 256);
+  SaveJpegFile(testing::GreyPicture(64, 48, grey), folder / "a.jpg");
+  for (const char* top : {"0", "-2"}) {
+    SCOPED_TRACE(std::string("top edge ") + top);
+    settings.fields[SettingField::Top] = top;
+    BatchOptions oneDecoder;
+    oneDecoder.decoding = OneDecoderPolicy();
+    Run({folder / "a.jpg"}, oneDecoder);
+    const auto expected = testing::ReadBytes(folder / "new files/a.jpg");
+
+    BatchOptions askedOtherwise;
+    askedOtherwise.decoding.staging = JpegStageUse::Always;
+    askedOtherwise.decoding.requests = JpegRequestDistortion::SampleArray;
+    Run({folder / "a.jpg"}, askedOtherwise);
+    EXPECT_TRUE(askedOtherwise.decoding.stagingFaults->Met());
+    EXPECT_FALSE(oneDecoder.decoding.stagingFaults->Met());
+    EXPECT_EQ(testing::ReadBytes(folder / "new files/a.jpg"), expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1u, 4u));
 
 }  // namespace

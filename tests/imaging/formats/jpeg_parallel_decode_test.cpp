@@ -110,31 +110,16 @@ struct Decoding {
   int bands = 1;
   int overlapImcuRows = 0;
   JpegStageUse stages = JpegStageUse::Never;
-};
 
-// The decoding settings for one read, put back afterwards.
-class Banding {
- public:
-  explicit Banding(const Decoding& decoding)
-      : savedBands_(JpegBanding()), savedStages_(JpegStaging()) {
-    JpegBandSettings settings;
-    settings.forcedBands = decoding.bands;
-    settings.minBandPixels = 0;
-    settings.overlapImcuRows = decoding.overlapImcuRows;
-    SetJpegBanding(settings);
-    SetJpegStaging(decoding.stages);
+  // The read's decode policy: bands of any size where they are forced.
+  operator DecodePolicy() const {
+    DecodePolicy policy;
+    policy.banding.forcedBands = bands;
+    policy.banding.minBandPixels = 0;
+    policy.banding.overlapImcuRows = overlapImcuRows;
+    policy.staging = stages;
+    return policy;
   }
-  explicit Banding(int forcedBands) : Banding(Decoding{forcedBands}) {}
-  ~Banding() {
-    SetJpegBanding(savedBands_);
-    SetJpegStaging(savedStages_);
-  }
-  Banding(const Banding&) = delete;
-  Banding& operator=(const Banding&) = delete;
-
- private:
-  JpegBandSettings savedBands_;
-  JpegStageUse savedStages_;
 };
 
 constexpr JpegStageUse kStaged[] = {JpegStageUse::Always, JpegStageUse::AlwaysOnOneThread};
@@ -147,13 +132,12 @@ struct Decoded {
 };
 
 // afterOpen: what happens to the file between its open and its decoding.
-Decoded WholeRead(const std::string& path, const Decoding& decoding,
+Decoded WholeRead(const std::string& path, const DecodePolicy& policy,
                   const std::function<void()>& afterOpen = {}) {
-  const Banding banding(decoding);
   Decoded decoded;
   try {
     WorkBitmap picture;
-    OpenedJpeg jpeg = OpenJpeg(path);
+    OpenedJpeg jpeg = OpenJpeg(path, policy);
     if (afterOpen) afterOpen();
     ReadJpegFile(std::move(jpeg), picture);
     const std::size_t rowBytes =
@@ -172,12 +156,11 @@ Decoded WholeRead(const std::string& path, int bands, int overlap = 0) {
 }
 
 // The rows handed on before a damaged file's error are kept with it.
-Decoded RowSourceRead(const std::string& path, const Decoding& decoding,
+Decoded RowSourceRead(const std::string& path, const DecodePolicy& policy,
                       const std::function<void(int row)>& beforeRow = {}) {
-  const Banding banding(decoding);
   Decoded decoded;
   try {
-    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path);
+    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path, policy);
     const std::size_t rowBytes =
         std::size_t(source->Width()) * std::size_t(BytesPerPixel(source->Format()));
     std::vector<std::uint8_t> row(source->RowBufferBytes());
@@ -286,17 +269,18 @@ TEST_F(JpegParallelDecodeTest, AStreamedCutOnTheBandEdgesIsTheWholePictureCut) {
   settings.fields[SettingField::Left] = "3";
   RecordingNotifier notifier;
   WorkBitmap cut;
-  SourceSize size;
   {
-    const Banding oneBand(1);
-    ASSERT_TRUE(CutAndFit(path, &cut, size, settings, notifier));
+    WorkBitmap picture;
+    ReadJpegFile(path, picture, Decoding{1});
+    ASSERT_TRUE(CutAndFitPicture(std::move(picture), cut, settings, notifier));
   }
   SaveBitmapFile(cut, folder_ / "whole.bmp");
   for (bool decodingThread : {false, true}) {
-    const Banding banding(3);
+    const DecodePolicy threeBands = Decoding{3};
     const std::string target = folder_ / "streamed.bmp";
     const std::unique_ptr<ResultFile> result =
-        StreamResult(path, target, MakeBmpRowWriter, settings, {decodingThread, 4});
+        StreamResult(path, target, MakeBmpRowWriter, settings, {decodingThread, 4},
+                     [&](const std::string& source) { return OpenJpegRowSource(source, threeBands); });
     ASSERT_NE(result, nullptr);
     result->MoveIntoPlace();
     EXPECT_EQ(ReadBytes(target), ReadBytes(folder_ / "whole.bmp"));
@@ -381,8 +365,7 @@ TEST_F(JpegParallelDecodeTest, AStagedReadAbandonedHalfwayStops) {
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
   const Decoded oneDecoder = WholeRead(path, 1);
   for (JpegStageUse stages : kStaged) {
-    const Banding banding(Decoding{1, 0, stages});
-    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path);
+    const std::unique_ptr<RowSource> source = OpenJpegRowSource(path, Decoding{1, 0, stages});
     std::vector<std::uint8_t> row(source->RowBufferBytes());
     for (int y = 0; y < 100; ++y) source->ReadRow(row.data());
     const std::size_t rowBytes = std::size_t(source->Width()) * 3;
@@ -459,32 +442,17 @@ TEST_F(JpegParallelDecodeTest, AFileReplacedAfterItsOpenReadsAsTheFileOpened) {
   }
 }
 
-// Staging's health is process-wide; each test that changes it puts it back.
-class StagingHealthKept {
- public:
-  StagingHealthKept() = default;
-  ~StagingHealthKept() {
-    SetJpegRequestDistortionForTests(JpegRequestDistortion::None);
-    SetJpegStagingHealthForTests(JpegStagingHealth::Unchecked);
-  }
-  StagingHealthKept(const StagingHealthKept&) = delete;
-  StagingHealthKept& operator=(const StagingHealthKept&) = delete;
-};
-
-bool StartsInStages(const std::string& path, JpegStageUse use) {
-  const Banding banding(Decoding{1, 0, use});
-  OpenedJpeg jpeg = OpenJpeg(path);
+bool StartsInStages(const std::string& path, const DecodePolicy& policy) {
+  OpenedJpeg jpeg = OpenJpeg(path, policy);
   jpeg.StartDecoding();
   return jpeg.stages != nullptr;
 }
 
 // Staging is checked once, on a picture of its own, and then used.
 TEST_F(JpegParallelDecodeTest, StagingIsCheckedOnceAndThenUsed) {
-  const StagingHealthKept kept;
-  SetJpegStagingHealthForTests(JpegStagingHealth::Unchecked);
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
-  for (JpegStageUse stages : kStaged) EXPECT_TRUE(StartsInStages(path, stages));
-  EXPECT_EQ(JpegStagingHealthNow(), JpegStagingHealth::Sound);
+  for (JpegStageUse stages : kStaged) EXPECT_TRUE(StartsInStages(path, Decoding{1, 0, stages}));
+  EXPECT_TRUE(StagingSoundInThisProcess());
 }
 
 // The pixel decoder's input ends with the scan, so the library's finishing
@@ -492,8 +460,7 @@ TEST_F(JpegParallelDecodeTest, StagingIsCheckedOnceAndThenUsed) {
 TEST_F(JpegParallelDecodeTest, AStagedDecodeFinishes) {
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
   for (JpegStageUse stages : kStaged) {
-    const Banding banding(Decoding{1, 0, stages});
-    OpenedJpeg jpeg = OpenJpeg(path);
+    OpenedJpeg jpeg = OpenJpeg(path, Decoding{1, 0, stages});
     jpeg.StartDecoding();
     ASSERT_NE(jpeg.stages, nullptr);
     std::vector<std::uint8_t> row(std::size_t(jpeg.plan.width) * 4);
@@ -509,7 +476,7 @@ TEST_F(JpegParallelDecodeTest, AStagedDecodeFinishes) {
 // size, a sample array as for a lossless frame, a row out of turn halfway)
 // is met by the built-in check, or by the file's own start, or halfway
 // through the file: each time the read is the one decoder's picture, and
-// staging is off for the rest of the run.
+// staging is off for the rest of the run, and for that run only.
 TEST_F(JpegParallelDecodeTest, ALibraryThatAsksOtherwiseCostsStagingNeverThePicture) {
   const std::string path = Write(EncodeBandFixture(Fixture("4:2:0 tall")));
   const Decoded oneDecoder = WholeRead(path, 1);
@@ -517,19 +484,18 @@ TEST_F(JpegParallelDecodeTest, ALibraryThatAsksOtherwiseCostsStagingNeverThePict
        {JpegRequestDistortion::ComponentsSwapped, JpegRequestDistortion::OneBlockWider,
         JpegRequestDistortion::SampleArray, JpegRequestDistortion::RowSkippedHalfway}) {
     SCOPED_TRACE(int(distortion));
-    for (JpegStagingHealth before : {JpegStagingHealth::Unchecked, JpegStagingHealth::Sound}) {
-      SCOPED_TRACE(before == JpegStagingHealth::Sound ? "checked before" : "not checked before");
-      for (JpegStageUse stages : kStaged) {
-        const StagingHealthKept kept;
-        SetJpegStagingHealthForTests(before);
-        SetJpegRequestDistortionForTests(distortion);
-        EXPECT_TRUE(RowSourceRead(path, Decoding{1, 0, stages}) == oneDecoder);
-        EXPECT_EQ(JpegStagingHealthNow(), JpegStagingHealth::TurnedOff);
-        EXPECT_FALSE(StartsInStages(path, stages));
-        EXPECT_TRUE(WholeRead(path, Decoding{1, 0, stages}) == oneDecoder);
-      }
+    EXPECT_FALSE(StagingPassesSelfCheck(distortion));
+    for (JpegStageUse stages : kStaged) {
+      DecodePolicy run = Decoding{1, 0, stages};
+      run.requests = distortion;
+      EXPECT_TRUE(RowSourceRead(path, run) == oneDecoder);
+      EXPECT_TRUE(run.stagingFaults->Met());
+      EXPECT_FALSE(StartsInStages(path, run));
+      EXPECT_TRUE(WholeRead(path, run) == oneDecoder);
+      EXPECT_TRUE(StartsInStages(path, Decoding{1, 0, stages}));
     }
   }
+  EXPECT_TRUE(StagingPassesSelfCheck());
 }
 
 // Only a sequential Huffman-coded frame of 8-bit samples is staged: not a
@@ -561,7 +527,7 @@ TEST_F(JpegParallelDecodeTest, OnlySequentialHuffmanFramesOfEightBitsAreStaged) 
   std::vector<std::uint8_t> extended = baseline;
   extended[frame + 1] = 0xC1;
   const std::string path = Write(extended);
-  EXPECT_TRUE(StartsInStages(path, JpegStageUse::Always));
+  EXPECT_TRUE(StartsInStages(path, Decoding{1, 0, JpegStageUse::Always}));
   EXPECT_TRUE(WholeRead(path, Decoding{1, 0, JpegStageUse::Always}) == WholeRead(path, 1));
 }
 
@@ -574,9 +540,8 @@ TEST_F(JpegParallelDecodeTest, WithoutRoomInTheReadBudgetOneDecoderReadsThePictu
   for (bool room : {true, false}) {
     SCOPED_TRACE(room ? "room" : "no room");
     for (JpegStageUse stages : kStaged) {
-      const Banding banding(Decoding{3, 0, stages});
       auto open = [&] {
-        OpenedJpeg jpeg = OpenJpeg(path);
+        OpenedJpeg jpeg = OpenJpeg(path, Decoding{3, 0, stages});
         if (!room) {
           jpeg.need.decoderBytes =
               ReadBudgetBytes() - jpeg.need.pictureBytes - std::int64_t(jpeg.scanDataOffset);
@@ -626,7 +591,7 @@ TEST_F(JpegParallelDecodeTest, DamageNotedIsTheFilesWhateverDecodesIt) {
 // Pictures of few rows of MCUs, narrow ones and small ones cost more in
 // stages than they save.
 TEST(JpegStagingCost, OnlyPicturesThatPayAreStagedWhenIdle) {
-  const Banding banding(Decoding{1, 0, JpegStageUse::WhenIdle});
+  const DecodePolicy whenIdle = Decoding{1, 0, JpegStageUse::WhenIdle};
   struct Picture {
     int width;
     int height;
@@ -642,7 +607,7 @@ TEST(JpegStagingCost, OnlyPicturesThatPayAreStagedWhenIdle) {
     plan.height = picture.height;
     plan.imcuRows = 16;
     plan.imcuRowsInPicture = (picture.height + 15) / 16;
-    EXPECT_EQ(WorthDecodingInStages(plan), picture.staged && ProcessorCount() >= 2);
+    EXPECT_EQ(WorthDecodingInStages(plan, whenIdle), picture.staged && ProcessorCount() >= 2);
   }
 }
 

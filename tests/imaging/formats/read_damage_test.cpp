@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "common/temp_folder.h"
 #include "imaging/codec_fixtures.h"
-#include "imaging/formats/jpeg_bands.h"
+#include "imaging/formats/decode_policy.h"
 #include "imaging/formats/jpeg_file.h"
-#include "imaging/formats/jpeg_stages.h"
 
 namespace crovanta::testing {
 namespace {
@@ -28,18 +28,13 @@ struct Decoding {
 
 // The notes of one whole read of path, decoded the given way.
 std::vector<std::string> NotesOfRead(const std::string& path, const Decoding& decoding) {
-  const JpegBandSettings savedBands = JpegBanding();
-  const JpegStageUse savedStages = JpegStaging();
-  JpegBandSettings bands;
-  bands.forcedBands = decoding.bands;
-  bands.minBandPixels = 0;
-  SetJpegBanding(bands);
-  SetJpegStaging(decoding.stages);
+  DecodePolicy policy;
+  policy.banding.forcedBands = decoding.bands;
+  policy.banding.minBandPixels = 0;
+  policy.staging = decoding.stages;
   const ReadDamage damage;
   WorkBitmap picture;
-  ReadJpegFile(path, picture);
-  SetJpegBanding(savedBands);
-  SetJpegStaging(savedStages);
+  ReadJpegFile(path, picture, policy);
   return damage.Notes();
 }
 
