@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 meson nasm
   xvfb xauth fonts-dejavu-core
   clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file
