@@ -10,6 +10,7 @@ ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64
 
 deps=$(bash "$here/build-deps.sh")
 qt=$(bash "$here/build-qt.sh")
+bash "$here/photo-libs-test.sh" "$deps"
 
 build="$windows_root/build-windows"
 cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
