@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libglib2.0-dev
+  libwebp-dev libheif-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64 meson nasm
   xvfb xauth fonts-dejavu-core

@@ -35,6 +35,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 phase "Build without the windows, installed"
 bash scripts/test-batch-only.sh
+phase "Build without the HEIC reader"
+bash scripts/test-without-heic.sh
 phase "Debian package"
 deb=$(bash scripts/package-deb.sh build)
 bash packaging/check-deb.sh "$deb"

@@ -25,16 +25,21 @@ TEST_F(MainFormTest, AddAppendsTheChosenFilesInOrderAndAppliesTheButtonRule) {
   EXPECT_EQ(Rows(), NativePaths({"/pics/b.png", "/pics/a.jpg", "/pics/a.jpg", " /pics/blank.gif "}));
   EXPECT_TRUE(form->DelBt->isEnabled());
   EXPECT_TRUE(form->StartBt->isEnabled());
-  ASSERT_EQ(desktop.lastFilters.size(), 5);
-  const QStringList shown{"All (*.jpg;*.jpeg;*.png;*.bmp;*.gif)", "JPEG (*.jpg)",
-                          "Portable Network Graphics (*.png)", "Bitmap (*.bmp)",
-                          "Graphics Interchange Format (*.gif)"};
-  const QList<QStringList> patterns{{"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif"},
-                                    {"*.jpg", "*.jpeg"},
-                                    {"*.png"},
-                                    {"*.bmp"},
-                                    {"*.gif"}};
-  for (int entry = 0; entry < 5; ++entry) {
+  ASSERT_EQ(desktop.lastFilters.size(), 8);
+  const QStringList shown{"All (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.heic;*.heif;*.hif;*.avif)",
+                          "JPEG (*.jpg)", "Portable Network Graphics (*.png)", "Bitmap (*.bmp)",
+                          "Graphics Interchange Format (*.gif)", "WebP (*.webp)", "HEIF image (*.heic)",
+                          "AVIF image (*.avif)"};
+  const QList<QStringList> patterns{
+      {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.webp", "*.heic", "*.heif", "*.hif", "*.avif"},
+      {"*.jpg", "*.jpeg"},
+      {"*.png"},
+      {"*.bmp"},
+      {"*.gif"},
+      {"*.webp"},
+      {"*.heic", "*.heif", "*.hif"},
+      {"*.avif"}};
+  for (int entry = 0; entry < 8; ++entry) {
     EXPECT_EQ(desktop.lastFilters[entry].shown, shown[entry]);
     EXPECT_EQ(desktop.lastFilters[entry].patterns, patterns[entry]);
   }

@@ -25,8 +25,8 @@ std::string_view ExtensionOf(ResultFormat format) { return EntryOfFormat(format)
 
 // A JPEG result always gets the lower-case ".jpg"; a BMP or PNG source written
 // in its own format keeps its name, letter case and all.
-bool KeepsItsName(ResultFormat tableFormat, ResultFormat written) {
-  return tableFormat == written && written != ResultFormat::Jpeg;
+bool KeepsItsName(const FileKindEntry& kind, ResultFormat written) {
+  return kind.ownFormat == written && written != ResultFormat::Jpeg;
 }
 
 // Only a chosen output folder can lead a result back onto its own source.
@@ -118,7 +118,8 @@ std::string OutputFolder(std::string_view entry, const BatchOptions& options) {
 
 namespace {
 
-// The plan as the entry's name alone decides it, without asking the file system.
+// The plan as the entry's name decides it, without asking the file system;
+// only a kind stored in more than one way (WebP) has its header looked at.
 EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   EntryPlan plan;
   plan.outputFolder = OutputFolder(entry, options);
@@ -126,10 +127,10 @@ EntryPlan PlanByName(std::string_view entry, const BatchOptions& options) {
   const FileKindEntry* table = FileKindFor(kind);
   plan.kind = table;
   if (!table) return plan;
-  plan.format = options.format.value_or(table->resultFormat);
+  plan.format = options.format ? *options.format : DefaultResultFormat(*table, std::string(entry));
   std::string_view fileName = entry.substr(FileNameStart(entry));
   std::string name = plan.outputFolder;
-  if (KeepsItsName(table->resultFormat, *plan.format)) {
+  if (KeepsItsName(*table, *plan.format)) {
     name += fileName;
   } else {
     fileName.remove_suffix(kind.size());

@@ -43,8 +43,9 @@ std::shared_ptr<const FileIdentities> IdentitiesOf(const std::vector<std::string
 // The output folder of an entry: its directory part followed by "new files"
 // and a separator, or the options' folder.
 std::string OutputFolder(std::string_view entry, const BatchOptions& options = {});
-// What an entry's work comes to, decided from its name before a byte of it
-// is read: its output folder, its kind (none outside the table), the format
+// What an entry's work comes to, decided from its name before its picture
+// is read (a kind stored in more than one way has its header looked at for
+// the format): its output folder, its kind (none outside the table), the format
 // written (by its kind, or the options' format; nothing for a kind outside the
 // table) and the result's path. Decided once, when the entry is taken, and
 // handed to its work; whether the result would take a source's place is asked

@@ -6,8 +6,12 @@
 
 #include "imaging/formats/bmp_file.h"
 #include "imaging/formats/gif_file.h"
+#ifdef CROVANTA_HEIC
+#include "imaging/formats/heif_file.h"
+#endif
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/webp_file.h"
 
 namespace crovanta {
 namespace {
@@ -16,9 +20,16 @@ constexpr std::array<std::string_view, 2> kJpegExtensions{".jpg", ".jpeg"};
 constexpr std::array<std::string_view, 1> kPngExtensions{".png"};
 constexpr std::array<std::string_view, 1> kBmpExtensions{".bmp"};
 constexpr std::array<std::string_view, 1> kGifExtensions{".gif"};
+constexpr std::array<std::string_view, 1> kWebpExtensions{".webp"};
+#ifdef CROVANTA_HEIC
+constexpr std::array<std::string_view, 3> kHeicExtensions{".heic", ".heif", ".hif"};
+constexpr std::array<std::string_view, 1> kAvifExtensions{".avif"};
+#endif
 
-// BMP and PNG results keep their source's format; JPEG and GIF sources become JPEG.
-const std::array<FileKindEntry, 4> kFileKinds{{
+// BMP and PNG results keep their source's format; JPEG and GIF sources become
+// JPEG; a WebP becomes PNG when stored lossless, JPEG otherwise; HEIC, HEIF
+// and AVIF, photos all, become JPEG.
+const FileKindEntry kFileKinds[]{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
      OpenJpegRowSource, MakeJpegRowWriter},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
@@ -27,7 +38,15 @@ const std::array<FileKindEntry, 4> kFileKinds{{
      OpenBmpRowSource, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,
      std::nullopt, "", OpenGifRowSource, nullptr},
-}};
+    {kWebpExtensions, "WebP (*.webp)", ReadWebpFile, ResultFormat::Jpeg, std::nullopt, "", nullptr,
+     nullptr, WebpResultFormat},
+#ifdef CROVANTA_HEIC
+    {kHeicExtensions, "HEIF image (*.heic)", ReadHeifFile, ResultFormat::Jpeg, std::nullopt, "",
+     nullptr, nullptr},
+    {kAvifExtensions, "AVIF image (*.avif)", ReadHeifFile, ResultFormat::Jpeg, std::nullopt, "",
+     nullptr, nullptr},
+#endif
+};
 
 }  // namespace
 
@@ -38,6 +57,10 @@ const FileKindEntry* FileKindFor(std::string_view kind) {
     if (std::ranges::find(entry.extensions, kind) != entry.extensions.end()) return &entry;
   }
   return nullptr;
+}
+
+ResultFormat DefaultResultFormat(const FileKindEntry& kind, const std::string& path) {
+  return kind.resultFormatOf ? kind.resultFormatOf(path) : kind.resultFormat;
 }
 
 const FileKindEntry& EntryOfFormat(ResultFormat format) {

@@ -36,6 +36,10 @@ struct FileKindEntry {
   // (nothing for one that cannot), and its writer of an own format.
   RowSourceOpener openRows;
   RowWriterFactory writeRows;
+  // For a kind whose pictures are stored in more than one way (WebP's lossy
+  // and lossless), the result format of the file at a path, told from its
+  // header; nothing when resultFormat holds for every file.
+  ResultFormat (*resultFormatOf)(const std::string& path) = nullptr;
 };
 
 // Every kind, in the order the open dialog offers them.
@@ -43,6 +47,8 @@ std::span<const FileKindEntry> FileKinds();
 
 // The entry whose extensions hold kind (as FileKind gives it), or none.
 const FileKindEntry* FileKindFor(std::string_view kind);
+// The format a source of this kind at path is written in when no other is chosen.
+ResultFormat DefaultResultFormat(const FileKindEntry& kind, const std::string& path);
 // The entry that is the given result format itself.
 const FileKindEntry& EntryOfFormat(ResultFormat format);
 // The result format crovanta-batch --format knows by this name, or none.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/formats/alpha_on_white.h"
 #include "imaging/formats/png_file.h"
 #include "imaging/formats/png_read_limits.h"
 #include "imaging/formats/read_budget.h"
@@ -145,11 +146,6 @@ std::array<std::uint8_t, 256> GammaTable(std::uint32_t storedGamma) {
   return table;
 }
 
-// Alpha-channel pixels over white.
-std::uint8_t BlendChannel(int sample, int alpha) {
-  return static_cast<std::uint8_t>((sample * alpha + 255 * (255 - alpha) + 127) / 255);
-}
-
 // Palette entries over white: the same idea with the palette's own rounding.
 std::uint8_t BlendPaletteChannel(int sample, int alpha) {
   return static_cast<std::uint8_t>((sample * alpha + 255 * (255 - alpha) + 255) >> 8);
@@ -200,7 +196,7 @@ void FinishRow(const PngPixelRules& rules, std::uint8_t* row, int width) {
       for (int x = 0; x < width; ++x) {
         std::uint8_t* p = row + std::ptrdiff_t{x} * 4;
         const int alpha = p[3];
-        for (int c = 0; c < 3; ++c) p[c] = BlendChannel(rules.gammaTable[p[c]], alpha);
+        for (int c = 0; c < 3; ++c) p[c] = BlendOntoWhite(rules.gammaTable[p[c]], alpha);
         p[3] = 0;
       }
       break;
