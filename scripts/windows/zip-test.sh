@@ -20,7 +20,8 @@ folder=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 
 for expected in crovanta.exe crovanta-batch.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
   platforms/qwindows.dll libstdc++-6.dll README.txt licenses/crovanta/LICENSE licenses/libjpeg-turbo licenses/libpng \
-  licenses/giflib licenses/zlib licenses/mingw-w64-runtime licenses/qt6-base; do
+  licenses/giflib licenses/zlib licenses/mingw-w64-runtime licenses/qt6-base libheif.dll \
+  libde265.dll licenses/libheif licenses/libde265 licenses/dav1d licenses/libwebp licenses/lcms2; do
   if [ ! -e "$folder/$expected" ]; then
     echo "FAILED: the zip has no $expected" >&2
     exit 1
