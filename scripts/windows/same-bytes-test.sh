@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # crovanta-batch on Linux and crovanta-batch.exe under Wine, given the same
-# folder of BMP, PNG, JPEG and GIF files (names outside every narrow code page
-# among them) and the same options, must write the same bytes.
+# folder of BMP, PNG, JPEG, GIF, WebP (lossy and lossless), HEIC and AVIF
+# files (names outside every narrow code page among them) and the same
+# options, must write the same bytes.
 #
 #   same-bytes-test.sh LINUX_BATCH WINDOWS_BATCH_EXE
 #
 # Both JPEG libraries are libjpeg-turbo of Debian's one version with its SIMD
 # code, which picks the same routines on the same processor; so the JPEG
-# results, too, are compared byte for byte.
+# results, too, are compared byte for byte. The newer kinds' decoders (libwebp,
+# libheif with libde265 and dav1d) and Little CMS are Debian's same versions
+# on both sides; a Display P3 HEIC checks that colours convert alike.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
-ensure_packages netpbm
+ensure_packages netpbm webp libheif-examples
 
 # Every Wine run below shares one prefix.
 if [ -z "${CROVANTA_WINE_SESSION:-}" ]; then
@@ -30,6 +33,11 @@ cp "$windows_root/samples/photo.bmp" "$work/made/photo.bmp"
 "$linux_batch" --format png --out-dir "$work/made/png" "$work/made/photo.bmp"
 "$linux_batch" --format jpg --out-dir "$work/made/jpg" "$work/made/photo.bmp"
 bmptopnm -quiet "$work/made/photo.bmp" | pnmquant -quiet 256 | pamtogif -quiet >"$work/made/photo.gif"
+# The photo as a phone and the web store it, made by the libraries' own tools.
+cwebp -quiet -q 80 "$work/made/png/photo.png" -o "$work/made/lossy.webp"
+cwebp -quiet -lossless "$work/made/png/photo.png" -o "$work/made/lossless.webp"
+heif-enc -q 60 -o "$work/made/photo.heic" "$work/made/png/photo.png" >/dev/null
+heif-enc -A -q 60 -o "$work/made/photo.avif" "$work/made/png/photo.png" >/dev/null
 
 make_sources() {
   mkdir -p "$1"
@@ -37,7 +45,13 @@ make_sources() {
   cp "$work/made/png/photo.png" "$1/Straße €.png"
   cp "$work/made/jpg/photo.jpg" "$1/写真 фото.jpg"
   cp "$work/made/photo.gif" "$1/256 colours.gif"
+  cp "$work/made/lossy.webp" "$1/web lossy.webp"
+  cp "$work/made/lossless.webp" "$1/web lossless.webp"
+  cp "$work/made/photo.heic" "$1/phone ÄÖ.heic"
+  cp "$work/made/photo.avif" "$1/phone.avif"
+  cp "$windows_root/tests/imaging/formats/heif/display-p3-icc.heic" "$1/display p3.heic"
 }
+sources=9
 
 failures=0
 run_case() {
@@ -61,8 +75,8 @@ run_case() {
       failures=$((failures + 1))
     fi
   done
-  if [ "$results" -ne 4 ] || [ "$(find "$windows/new files" -mindepth 1 | wc -l)" -ne 4 ]; then
-    echo "FAILED ($name): expected 4 results on each side" >&2
+  if [ "$results" -ne "$sources" ] || [ "$(find "$windows/new files" -mindepth 1 | wc -l)" -ne "$sources" ]; then
+    echo "FAILED ($name): expected $sources results on each side" >&2
     failures=$((failures + 1))
   fi
 }
