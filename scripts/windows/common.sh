@@ -163,3 +163,16 @@ qt_program_dll_folders() {
   done < <(runtime_dlls)
   printf '%s\n' "${folders[@]}" | awk '!seen[$0]++' | paste -sd ';' -
 }
+
+# Wine's search path for the libraries' own DLLs (libheif, libde265) that the
+# programs run from the build load: the bin folders of the cache entries
+# "$1" (separated by ";") that hold DLLs.
+library_dll_folders() {
+  local prefixes prefix folders=()
+  IFS=';' read -r -a prefixes <<<"$1"
+  for prefix in "${prefixes[@]}"; do
+    compgen -G "$prefix/bin/*.dll" >/dev/null && folders+=("$(wine_path "$prefix/bin")")
+  done
+  ((${#folders[@]})) || return 0
+  (IFS=';'; echo "${folders[*]}")
+}
