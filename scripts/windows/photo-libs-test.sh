@@ -12,14 +12,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
 
-prefixes=${1:-$(bash "$here/build-deps.sh")}
-IFS=';' read -r -a roots <<<"$prefixes"
+given=${1:-$(bash "$here/build-deps.sh")}
+IFS=';' read -r -a roots <<<"$given"
 entry_of() {
   local root
   for root in "${roots[@]}"; do
     [[ "$(basename "$root")" == "$1"-[0-9]* ]] && { echo "$root"; return 0; }
   done
-  echo "No $1 among the prefixes: $prefixes" >&2
+  echo "No $1 among the prefixes: $given" >&2
   return 1
 }
 upstream_version() { sed -E 's/^[0-9]+://; s/-[^-]*$//' "$1/DEBIAN-SOURCE-VERSION"; }
