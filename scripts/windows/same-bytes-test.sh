@@ -10,7 +10,7 @@
 # code, which picks the same routines on the same processor; so the JPEG
 # results, too, are compared byte for byte. The newer kinds' decoders (libwebp,
 # libheif with libde265 and dav1d) and Little CMS are Debian's same versions
-# on both sides; a Display P3 HEIC checks that colours convert alike.
+# on both sides; Display P3 pictures check that colours convert alike.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
@@ -49,17 +49,25 @@ make_sources() {
   cp "$work/made/lossless.webp" "$1/web lossless.webp"
   cp "$work/made/photo.heic" "$1/phone ÄÖ.heic"
   cp "$work/made/photo.avif" "$1/phone.avif"
-  cp "$windows_root/tests/imaging/formats/heif/display-p3-icc.heic" "$1/display p3.heic"
 }
-sources=9
+# Display P3 pictures (an ICC profile, nclx primaries), converted to sRGB
+# through Little CMS: the tests' small fixtures.
+make_display_p3_sources() {
+  mkdir -p "$1"
+  cp "$windows_root/tests/imaging/formats/heif/display-p3-icc.heic" "$1/display p3 icc.heic"
+  cp "$windows_root/tests/imaging/formats/heif/display-p3-nclx.avif" "$1/display p3 nclx.avif"
+}
 
 failures=0
+# run_case NAME SOURCE_MAKER OPTIONS...
 run_case() {
-  local name=$1
-  shift
+  local name=$1 maker=$2
+  shift 2
   local linux="$work/$name/linux" windows="$work/$name/windows"
-  make_sources "$linux"
-  make_sources "$windows"
+  "$maker" "$linux"
+  "$maker" "$windows"
+  local sources
+  sources=$(find "$linux" -maxdepth 1 -type f | wc -l)
   local linux_args=() windows_args=() file
   for file in "$linux"/*; do linux_args+=("$file"); done
   for file in "$windows"/*; do windows_args+=("$(wine_path "$file")"); done
@@ -81,8 +89,9 @@ run_case() {
   fi
 }
 
-run_case cut-and-width --left 30 --right 40 --top 10 --bottom 20 --width 320
-run_case height-as-png --left 5 --top 7 --height 150 --format png
-run_case enlarged-bmp --right 3 --width 700 --format bmp
+run_case cut-and-width make_sources --left 30 --right 40 --top 10 --bottom 20 --width 320
+run_case height-as-png make_sources --left 5 --top 7 --height 150 --format png
+run_case enlarged-bmp make_sources --right 3 --width 700 --format bmp
+run_case display-p3 make_display_p3_sources --left 2 --width 40
 [ "$failures" -eq 0 ] || exit 1
 echo "crovanta-batch writes the same bytes on Linux and on Windows: OK"
