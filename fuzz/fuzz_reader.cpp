@@ -1,5 +1,7 @@
 // One reader on arbitrary bytes: it must read them or raise ImageError, and
 // nothing else. CROVANTA_FUZZ_READER names the reader (ReadPngFile, ...).
+// The WebP, HEIF and AVIF readers convert the colours their files name, so
+// their targets fuzz that too.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,10 @@
 #include "imaging/image_error.h"
 #include "imaging/formats/jpeg_file.h"
 #include "imaging/formats/png_file.h"
+#include "imaging/formats/webp_file.h"
+#ifdef CROVANTA_HEIC
+#include "imaging/formats/heif_file.h"
+#endif
 #include "imaging/work_bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

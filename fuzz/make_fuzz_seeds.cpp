@@ -1,6 +1,8 @@
 // Writes the seed files of the fuzz targets: small, valid files of every kind
 // the readers take, made with the tests' own fixtures, and the hostile files
-// at a small size. `make_fuzz_seeds FOLDER` fills FOLDER/{bmp,png,jpeg,gif,batch}.
+// at a small size. `make_fuzz_seeds FOLDER` fills FOLDER/{bmp,png,jpeg,gif,batch},
+// FOLDER/webp and FOLDER/colour. The HEIF and AVIF seeds are the reader
+// tests' own files (tests/imaging/formats/heif).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,8 @@
 #include "imaging/formats/bmp_file.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
+#include "imaging/colour_profiles.h"
+#include "imaging/webp_fixtures.h"
 #include "imaging/hostile_files.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +140,27 @@ void WriteSeeds(const fs::path& folder, const std::vector<Bytes>& seeds, const B
   }
 }
 
+std::vector<Bytes> WebpSeeds() {
+  const BgraPicture opaque = RandomBgra(9, 5, 255, 1), clear = RandomBgra(9, 5, -1, 2);
+  return {EncodeWebpLossless(opaque), EncodeWebpLossless(clear), EncodeWebpLossy(opaque),
+          EncodeWebpLossy(clear), EncodeWebpAnimation({clear, opaque}, true),
+          EncodeWebpAnimation({opaque, clear}, false),
+          WithIccProfile(EncodeWebpLossless(opaque), ProfileBytes(DisplayP3()))};
+}
+
+// A first byte of 0 and an ICC profile; an odd one and nclx codes.
+std::vector<Bytes> ColourSeeds() {
+  std::vector<Bytes> seeds;
+  for (const Bytes& profile : {ProfileBytes(DisplayP3()), ProfileBytes(AdobeRgb()), SrgbProfileBytes()}) {
+    Bytes seed = {0};
+    seed.insert(seed.end(), profile.begin(), profile.end());
+    seeds.push_back(seed);
+  }
+  seeds.push_back({1, 12, 13});
+  seeds.push_back({1, 9, 8});
+  return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +176,8 @@ int main(int argc, char** argv) {
     WriteSeeds(out / "batch" / kinds[k].first, kinds[k].second, {kind, 3, 9, 10, 11, 8, 1, 13});
     WriteSeeds(out / "batch" / (kinds[k].first + "-kept"), kinds[k].second, {kind, 0, 8, 8, 8, 8, 0, 0});
   }
+  WriteSeeds(out / "webp", WebpSeeds());
+  WriteSeeds(out / "colour", ColourSeeds());
   fs::remove_all(scratch);
   return 0;
 }

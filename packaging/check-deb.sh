@@ -18,7 +18,8 @@ project_version=$(sed -n 's/^project(Crovanta VERSION \([0-9.]*\).*/\1/p' "$here
 [ "$(field Version)" = "$project_version" ] || fail "version $(field Version) is not the project's $project_version"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 # dpkg-shlibdeps found the libraries the two programs link.
-for library in libc6 libstdc++6 libqt6widgets6 libjpeg62-turbo libpng16-16 libgif7; do
+for library in libc6 libstdc++6 libqt6widgets6 libjpeg62-turbo libpng16-16 libgif7 libwebp7 libwebpdemux2 \
+    libheif1 liblcms2-2; do
   field Depends | grep -q "\b$library\b" || fail "Depends lacks $library: $(field Depends)"
 done
 

@@ -3,8 +3,8 @@
 # undefined-behaviour sanitizers, and runs them.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #     Each target for a while (default 20 seconds each for fuzz_bmp, fuzz_png,
-#     fuzz_jpeg, fuzz_jpeg_parallel, fuzz_gif, fuzz_batch and fuzz_exif), one after
-#     the other; the first
+#     fuzz_jpeg, fuzz_jpeg_parallel, fuzz_gif, fuzz_webp, fuzz_heif, fuzz_batch,
+#     fuzz_exif and fuzz_colour), one after the other; the first
 #     finding (a crash, a sanitizer report, a leak, a timeout, memory past the
 #     limit) ends the script with a failure and leaves its input in
 #     build-fuzz/findings/.
@@ -45,7 +45,8 @@ else
   shift || true
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_jpeg_parallel fuzz_gif fuzz_batch fuzz_exif)
+((${#targets[@]})) || targets=(fuzz_bmp fuzz_png fuzz_jpeg fuzz_jpeg_parallel fuzz_gif fuzz_webp fuzz_heif
+  fuzz_batch fuzz_exif fuzz_colour)
 
 build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -57,6 +58,7 @@ mkdir -p "$build/findings"
 rm -rf "$build/tmp" && mkdir -p "$build/tmp"
 export TMPDIR=$PWD/$build/tmp
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 
 # The options of one target's run: its dictionary, the limits, and a fixed
 # seed (CROVANTA_FUZZ_SEED, default 1) so that a run can be repeated; 0 picks a new one.

@@ -47,7 +47,7 @@ ResultFormat CheckedFormat(const std::string& value) {
 // for the short ones, "-j4" and "-j 4", as GNU tools do.
 enum OptionCode : int {
   kTop = 1000, kBottom, kLeft, kRight, kWidth, kHeight, kFormat, kFilesFrom, kOutDir,
-  kNull, kAutoOrient, kHelp, kVersion,
+  kNull, kAutoOrient, kSrgb, kHelp, kVersion,
 };
 
 constexpr option kLongOptions[] = {
@@ -66,6 +66,7 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"null", no_argument, nullptr, kNull},
     {"auto-orient", no_argument, nullptr, kAutoOrient},
+    {"srgb", no_argument, nullptr, kSrgb},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -144,6 +145,7 @@ void ApplyOption(int code, const std::string& value, CommandLine& result) {
     case 'r': result.recursive = true; break;
     case kNull: result.nullSeparated = true; break;
     case kAutoOrient: result.batch.autoOrient = true; break;
+    case kSrgb: result.batch.convertToSrgb = true; break;
     case kFormat: result.batch.format = CheckedFormat(value); break;
     case kFilesFrom:
       if (value.empty()) throw UsageError("--files-from needs a file, or - for standard input");

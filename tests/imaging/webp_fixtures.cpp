@@ -99,4 +99,20 @@ std::vector<std::uint8_t> EncodeWebpAnimation(const std::vector<BgraPicture>& fr
   return bytes;
 }
 
+std::vector<std::uint8_t> WithIccProfile(const std::vector<std::uint8_t>& webp,
+                                         const std::vector<std::uint8_t>& profile) {
+  const WebPData image{webp.data(), webp.size()};
+  const WebPData chunk{profile.data(), profile.size()};
+  WebPMux* mux = WebPMuxCreate(&image, 1);
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  const bool ok = mux && WebPMuxSetChunk(mux, "ICCP", &chunk, 1) == WEBP_MUX_OK &&
+                  WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+  std::vector<std::uint8_t> bytes(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  WebPMuxDelete(mux);
+  if (!ok) throw std::runtime_error("WebPMux");
+  return bytes;
+}
+
 }  // namespace crovanta::testing

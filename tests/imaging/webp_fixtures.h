@@ -24,4 +24,8 @@ std::vector<std::uint8_t> EncodeWebpLossy(const BgraPicture& picture, int qualit
 // An animation of the frames, each as large as the canvas, lossless or lossy.
 std::vector<std::uint8_t> EncodeWebpAnimation(const std::vector<BgraPicture>& frames, bool lossless);
 
+// The WebP file with the ICC profile added (as an ICCP chunk).
+std::vector<std::uint8_t> WithIccProfile(const std::vector<std::uint8_t>& webp,
+                                         const std::vector<std::uint8_t>& profile);
+
 }  // namespace crovanta::testing

@@ -57,12 +57,23 @@ ExifOrientation SourceOrientation(const std::string& entry, const EntryPlan& pla
   return ExifOrientationOfFile(entry);
 }
 
-// The whole picture read, turned upright when it must be (the edges are those
-// of the picture as it is meant to be seen), then cut and fitted.
+// The conversion of a classic kind's profile to sRGB, when asked for and the
+// file carries a profile that is not sRGB's.
+std::optional<SrgbConversion> SourceConversion(const std::string& entry, const EntryPlan& plan,
+                                               const BatchOptions& options) {
+  if (!options.convertToSrgb || !plan.kind || !plan.kind->readColour) return std::nullopt;
+  return SrgbConversion::For(plan.kind->readColour(entry));
+}
+
+// The whole picture read, in sRGB when it must be, turned upright when it must
+// be (the edges are those of the picture as it is meant to be seen), then cut
+// and fitted.
 bool CutAndFitWhole(const std::string& entry, const EntryPlan& plan, ExifOrientation orientation,
-                    WorkBitmap& output, SettingsSource& settings, Notifier& notifier) {
+                    const std::optional<SrgbConversion>& conversion, WorkBitmap& output,
+                    SettingsSource& settings, Notifier& notifier) {
   WorkBitmap picture;
   if (!ReadImageOfKind(plan.kind, entry, picture, notifier)) return false;
+  if (conversion) conversion->Apply(picture);
   if (orientation != ExifOrientation::Upright) picture = OrientPicture(picture, orientation);
   return CutAndFitPicture(std::move(picture), output, settings, notifier);
 }
@@ -180,13 +191,15 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
     if (folder->IsOpen()) sourceInTheWay = SourceInTheWay(entry, *folder, *plan.outputName, options);
   }
   const ExifOrientation orientation = SourceOrientation(entry, plan, options);
+  const std::optional<SrgbConversion> conversion = SourceConversion(entry, plan, options);
   // The result's rows straight from the source's, when the source allows it;
-  // a result that would replace a source takes the path that says so.
+  // a result that would replace a source takes the path that says so, and a
+  // picture to be converted to sRGB is read whole, as an oriented one is.
   // An entry with an output name has its kind in the table.
   // A streamed read holds its decoder's room in the read budget (a progressive
   // JPEG's coefficients can be most of it) while it lasts.
   if (plan.outputName && plan.kind->openRows && orientation == ExifOrientation::Upright &&
-      !sourceInTheWay) {
+      !conversion && !sourceInTheWay) {
     const SharedReadBudget streamedRead;
     prepared.result = StreamResultIn(folder, entry, *plan.outputName, EntryOfFormat(*plan.format).writeRows,
                                      settings, options.streaming,
@@ -202,7 +215,8 @@ PreparedEntry PrepareEntryRead(const std::string& entry, const EntryPlan& plan,
   // upright is held twice for a moment, the stored one and the upright one.
   const SharedReadBudget wholePictureRead(orientation == ExifOrientation::Upright ? 1 : 2);
   WorkBitmap bitmap;
-  if (!CutAndFitWhole(entry, plan, orientation, bitmap, settings, notifier) || !plan.outputName) {
+  if (!CutAndFitWhole(entry, plan, orientation, conversion, bitmap, settings, notifier) ||
+      !plan.outputName) {
     return prepared;
   }
   if (sourceInTheWay) {

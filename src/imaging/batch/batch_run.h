@@ -28,6 +28,9 @@ struct BatchOptions {
   StreamOptions streaming = {};
   // Turn a JPEG source upright by its Exif orientation before the cut.
   bool autoOrient = false;
+  // Convert a JPEG or PNG source that carries an ICC profile to sRGB before
+  // the cut (the newer kinds are converted always).
+  bool convertToSrgb = false;
   // Every source of the run, by identity: no result may take the place of any
   // of them, wherever it stands in the list. Without it, a result is kept
   // only from its own source.

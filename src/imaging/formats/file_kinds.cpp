@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imaging/formats/bmp_file.h"
+#include "imaging/formats/embedded_profiles.h"
 #include "imaging/formats/gif_file.h"
 #ifdef CROVANTA_HEIC
 #include "imaging/formats/heif_file.h"
@@ -31,9 +32,9 @@ constexpr std::array<std::string_view, 1> kAvifExtensions{".avif"};
 // and AVIF, photos all, become JPEG.
 const FileKindEntry kFileKinds[]{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
-     OpenJpegRowSource, MakeJpegRowWriter},
+     OpenJpegRowSource, MakeJpegRowWriter, nullptr, JpegEmbeddedColour},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
-     ResultFormat::Png, "png", OpenPngRowSource, MakePngRowWriter},
+     ResultFormat::Png, "png", OpenPngRowSource, MakePngRowWriter, nullptr, PngEmbeddedColour},
     {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",
      OpenBmpRowSource, MakeBmpRowWriter},
     {kGifExtensions, "Graphics Interchange Format (*.gif)", ReadGifFile, ResultFormat::Jpeg,

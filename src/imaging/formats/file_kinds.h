@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/colour/srgb_conversion.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/formats/row_writer.h"
 #include "imaging/work_bitmap.h"
@@ -40,6 +41,10 @@ struct FileKindEntry {
   // and lossless), the result format of the file at a path, told from its
   // header; nothing when resultFormat holds for every file.
   ResultFormat (*resultFormatOf)(const std::string& path) = nullptr;
+  // For a kind whose pixels are taken as stored whatever profile the file
+  // carries: that profile, for a conversion to sRGB asked for by the user
+  // (crovanta-batch --srgb). The newer kinds' readers convert always.
+  EmbeddedColour (*readColour)(const std::string& path) = nullptr;
 };
 
 // Every kind, in the order the open dialog offers them.

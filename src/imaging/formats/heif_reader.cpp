@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/colour/srgb_conversion.h"
 #include "imaging/formats/alpha_on_white.h"
 #include "imaging/formats/heif_file.h"
 #include "imaging/formats/read_budget.h"
@@ -144,6 +145,34 @@ void CopyPicture(const heif_image* image, int bitsPerSample, WorkBitmap& bitmap)
   bitmap = std::move(picture);
 }
 
+// The picture's colours: its ICC profile, else its nclx primaries and
+// transfer. A profile that cannot be had is no profile.
+EmbeddedColour ColourOf(const heif_image_handle* handle) {
+  EmbeddedColour colour;
+  switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+      colour.iccProfile.resize(heif_image_handle_get_raw_color_profile_size(handle));
+      if (colour.iccProfile.empty() ||
+          heif_image_handle_get_raw_color_profile(handle, colour.iccProfile.data()).code != heif_error_Ok) {
+        colour.iccProfile.clear();
+      }
+      break;
+    }
+    case heif_color_profile_type_nclx: {
+      heif_color_profile_nclx* nclx = nullptr;
+      if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        colour.nclx = NclxColour{int(nclx->color_primaries), int(nclx->transfer_characteristics)};
+      }
+      heif_nclx_color_profile_free(nclx);
+      break;
+    }
+    default:
+      break;
+  }
+  return colour;
+}
+
 }  // namespace
 
 void ReadHeifFile(const std::string& path, WorkBitmap& bitmap) {
@@ -163,7 +192,10 @@ void ReadHeifFile(const std::string& path, WorkBitmap& bitmap) {
   if (bitsPerSample > 16) throw ImageError("HEIF image is not valid: its samples have more than 16 bits");
   CheckHeifClaim(handle.get(), bitsPerSample);
   const HeifImage image = Decode(handle.get(), bitsPerSample);
-  CopyPicture(image.get(), bitsPerSample, bitmap);
+  WorkBitmap picture;
+  CopyPicture(image.get(), bitsPerSample, picture);
+  ConvertToSrgb(picture, ColourOf(handle.get()));
+  bitmap = std::move(picture);
 }
 
 }  // namespace crovanta

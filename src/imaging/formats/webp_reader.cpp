@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/colour/srgb_conversion.h"
 #include "imaging/formats/alpha_on_white.h"
 #include "imaging/formats/read_budget.h"
 #include "imaging/formats/source_stream.h"
@@ -112,6 +113,18 @@ void DecodeFrameInto(const WebpFirstFrame& frame, WorkBitmap& canvas) {
   for (int y = 0; y < frame.height; ++y) ComposeBgraOntoWhite(first + stride * y, frame.width);
 }
 
+// The file's ICC profile (an ICCP chunk), or none.
+EmbeddedColour ColourOf(const WebpFirstFrame& frame) {
+  EmbeddedColour colour;
+  if ((WebPDemuxGetI(frame.demux.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) == 0) return colour;
+  WebPChunkIterator chunk{};
+  if (WebPDemuxGetChunk(frame.demux.get(), "ICCP", 1, &chunk)) {
+    colour.iccProfile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  }
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return colour;
+}
+
 bool FrameCoversCanvas(const WebpFirstFrame& frame) {
   return frame.left == 0 && frame.top == 0 && frame.width == frame.canvasWidth &&
          frame.height == frame.canvasHeight;
@@ -169,6 +182,7 @@ void ReadWebpFile(const std::string& path, WorkBitmap& bitmap) {
   MakeReadRaster(canvas, frame.canvasWidth, frame.canvasHeight, PixelFormat::Device32,
                  FrameCoversCanvas(frame) ? InitialPixels::Undefined : InitialPixels::White);
   DecodeFrameInto(frame, canvas);
+  ConvertToSrgb(canvas, ColourOf(frame));
   bitmap = std::move(canvas);
 }
 

@@ -13,6 +13,7 @@
 #include "imaging/batch/batch_run.h"
 #include "imaging/bitmap_fixtures.h"
 #include "imaging/codec_fixtures.h"
+#include "imaging/colour_profiles.h"
 #include "imaging/formats/heif_file.h"
 #include "imaging/formats/heif_fixture_files.h"
 #include "imaging/formats/image_files.h"
@@ -100,6 +101,21 @@ TEST(HeifReader, NewKindsGiveJpegResultsByTheirNames) {
     EXPECT_EQ(plan.format, ResultFormat::Jpeg) << name;
   }
   EXPECT_EQ(*PlanEntry("photos/IMG_0001.HEIC").outputName, "photos/new files/IMG_0001.jpg");
+}
+
+TEST(HeifReader, DisplayP3ColoursAreConvertedToSrgb) {
+  TempFolder folder;
+  // Both files hold red 200, green 60, blue 50 in Display P3: one by an ICC
+  // profile, one by the primaries of its nclx box.
+  std::uint8_t expected[3] = {50, 60, 200};
+  LcmsToSrgb(ProfileBytes(DisplayP3()), expected, 1, 3);
+  const Bgr srgb = {expected[0], expected[1], expected[2]};
+  ASSERT_GT(std::abs(srgb[2] - 200), 15);  // far enough from the stored colour to tell
+  for (const char* file : {"display-p3-icc.heic", "display-p3-nclx.avif"}) {
+    SCOPED_TRACE(file);
+    const WorkBitmap picture = ReadHeifBytes(folder, HeifFixtureBytes(file));
+    EXPECT_TRUE(Near(picture, 8, 8, srgb, 5));
+  }
 }
 
 // The file with the 'ispe' box of its picture claiming the given size.

@@ -25,6 +25,10 @@
 #include "imaging/formats/read_budget.h"
 #include "imaging/formats/row_source.h"
 #include "imaging/image_error.h"
+#include "imaging/webp_fixtures.h"
+#ifdef CROVANTA_HEIC
+#include "imaging/formats/heif_fixture_files.h"
+#endif
 
 namespace crovanta::testing {
 namespace {
@@ -104,11 +108,25 @@ std::map<std::string, std::vector<std::string>> FilesOfEveryKind(const TempFolde
   WriteBytes(folder / "grey.jpg", EncodeJpegFixture(Jpeg(90, 70, false, 1)));
   WriteGif(folder / "covering.gif", 90, 70, true);
   WriteGif(folder / "partial.gif", 90, 70, false);
-  return {{".bmp", {"plain.bmp", "run-length.bmp"}},
-          {".png", {"rows.png", "interlaced.png"}},
-          {".jpg", {"baseline.jpg", "grey.jpg"}},
-          {".jpeg", {"progressive.jpeg"}},
-          {".gif", {"covering.gif", "partial.gif"}}};
+  const BgraPicture webp = RandomBgra(90, 70, -1, 4);
+  WriteBytes(folder / "lossless.webp", EncodeWebpLossless(webp));
+  WriteBytes(folder / "lossy.webp", EncodeWebpLossy(webp));
+  WriteBytes(folder / "animated.webp", EncodeWebpAnimation({webp, webp}, true));
+  std::map<std::string, std::vector<std::string>> files{
+      {".bmp", {"plain.bmp", "run-length.bmp"}},
+      {".png", {"rows.png", "interlaced.png"}},
+      {".jpg", {"baseline.jpg", "grey.jpg"}},
+      {".jpeg", {"progressive.jpeg"}},
+      {".gif", {"covering.gif", "partial.gif"}},
+      {".webp", {"lossless.webp", "lossy.webp", "animated.webp"}}};
+#ifdef CROVANTA_HEIC
+  WriteBytes(folder / "grid.heic", HeifFixtureBytes("odd-size-grid.heic"));
+  WriteBytes(folder / "turned.heic", HeifFixtureBytes("quadrants-turned.heic"));
+  WriteBytes(folder / "mirrored.avif", HeifFixtureBytes("quadrants-mirrored.avif"));
+  files[".heic"] = {"grid.heic", "turned.heic"};
+  files[".avif"] = {"mirrored.avif"};
+#endif
+  return files;
 }
 
 // A reader that made its picture any other way would hold less than the picture.
