@@ -13,3 +13,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Libraries found through pkg-config (the photo formats) come from the same
+# prefixes and never from the build machine's own .pc files.
+set(_crovanta_pc_dirs /usr/x86_64-w64-mingw32/lib/pkgconfig)
+foreach(_root IN LISTS CROVANTA_WINDOWS_ROOTS)
+  list(APPEND _crovanta_pc_dirs ${_root}/lib/pkgconfig ${_root}/share/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" _crovanta_pc_dirs "${_crovanta_pc_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${_crovanta_pc_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})

@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libglib2.0-dev
   libwebp-dev libheif-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 meson nasm webp libheif-examples
   xvfb xauth fonts-dejavu-core
   clang ccache shellcheck
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file

@@ -71,6 +71,16 @@ cache_entry() {
   echo "$cache_root/$1-${2#*:}"
 }
 
+# The pkg-config files name the folder a library was installed into; they get
+# the entry's final name. libtool's archives would lead linkers to the old one.
+settle_prefix() {
+  local partial=$1 final=$2 pc
+  while IFS= read -r -d '' pc; do
+    sed -i "s|$partial|$final|g" "$pc"
+  done < <(find "$partial" -name '*.pc' -print0)
+  find "$partial" -name '*.la' -delete
+}
+
 # Prints the cache entry of Debian source package $2 under the name $1, building
 # it with "$3 <source dir> <prefix>" when it is not cached yet. $4, when given,
 # is the one version that will do. Otherwise the newest
@@ -79,6 +89,9 @@ cache_entry() {
 # The build installs into "<entry>.partial" and renames it at the end, so an
 # interrupted build never leaves an entry that counts as complete.
 cached_build() {
+  # It runs as $(cached_build ...), where bash drops errexit: without it a
+  # failed build step would go unnoticed and its entry count as complete.
+  set -e
   local name=$1 package=$2 builder=$3 version entry work
   local versions=${4:-}
   [ -n "$versions" ] || versions=$(source_versions "$package")
@@ -108,9 +121,12 @@ cached_build() {
     mkdir -p "$entry.partial"
     local source_dir
     source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    local started=$SECONDS
     "$builder" "$source_dir" "$entry.partial" >&2
     echo "$version" >"$entry.partial/DEBIAN-SOURCE-VERSION"
+    settle_prefix "$entry.partial" "$entry"
     mv "$entry.partial" "$entry"
+    echo "Built $name $version in $((SECONDS - started)) s" >&2
     rm -rf "$work"
     echo "$entry"
     return 0
@@ -146,4 +162,17 @@ qt_program_dll_folders() {
     folders+=("$(wine_path "$(dirname "$dll")")")
   done < <(runtime_dlls)
   printf '%s\n' "${folders[@]}" | awk '!seen[$0]++' | paste -sd ';' -
+}
+
+# Wine's search path for the libraries' own DLLs (libheif, libde265) that the
+# programs run from the build load: the bin folders of the cache entries
+# "$1" (separated by ";") that hold DLLs.
+library_dll_folders() {
+  local prefixes prefix folders=()
+  IFS=';' read -r -a prefixes <<<"$1"
+  for prefix in "${prefixes[@]}"; do
+    compgen -G "$prefix/bin/*.dll" >/dev/null && folders+=("$(wine_path "$prefix/bin")")
+  done
+  ((${#folders[@]})) || return 0
+  (IFS=';'; echo "${folders[*]}")
 }

@@ -17,9 +17,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/common.sh"
 
-# The picture kinds of the program's file-kind table (a unit test ties the
-# installer's list to that table).
-kinds=(.bmp .gif .jpeg .jpg .png)
+# The picture kinds the installer registers, as its source lists them (a unit
+# test ties that list to the program's file-kind table).
+mapfile -t kinds < <(grep -oE 'SupportedTypes" Name="\.[a-z0-9]+"' "$windows_root/packaging/windows/crovanta.wxs" |
+  sed -E 's/.*Name="(.*)"/\1/' | LC_ALL=C sort)
+((${#kinds[@]})) || { echo "No picture kinds in crovanta.wxs" >&2; exit 1; }
 
 fail() {
   echo "FAILED: $*" >&2
@@ -113,7 +115,8 @@ grep -qi 'ProductIcon"="C:\\\\windows\\\\Installer\\\\.*crovanta.ico' <<<"$(regi
 for expected in crovanta.exe crovanta-batch.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
   platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll README.txt \
   licenses/crovanta/LICENSE licenses/qt6-base licenses/libjpeg-turbo licenses/libpng \
-  licenses/giflib licenses/zlib licenses/mingw-w64-runtime; do
+  licenses/giflib licenses/zlib licenses/mingw-w64-runtime libheif.dll libde265.dll \
+  licenses/libheif licenses/libde265 licenses/dav1d licenses/libwebp licenses/lcms2; do
   [ -e "$folder/$expected" ] || fail "Program Files\\Crovanta has no $expected"
 done
 mapfile -t binaries < <(find "$folder" -name '*.exe' -o -name '*.dll')
@@ -128,7 +131,7 @@ rm -r "$work/pictures/new files"
 
 echo "Checking the registry"
 supported=$(wine reg query 'HKCR\Applications\crovanta.exe\SupportedTypes' | tr -d '\r' |
-  sed -nE 's/^ +(\.[a-z]+) +REG_SZ.*/\1/p' | LC_ALL=C sort | paste -sd ' ' -)
+  sed -nE 's/^ +(\.[a-z0-9]+) +REG_SZ.*/\1/p' | LC_ALL=C sort | paste -sd ' ' -)
 [ "$supported" = "${kinds[*]}" ] || fail "SupportedTypes lists '$supported', not '${kinds[*]}'"
 for kind in "${kinds[@]}"; do
   wine reg query "HKCR\\$kind\\OpenWithProgids" /v Crovanta.Image >/dev/null 2>&1 ||

@@ -41,6 +41,30 @@ mkdir -p "$root/platforms" "$root/styles"
 cp "$qt/plugins/platforms/qwindows.dll" "$root/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
 runtime_dlls | xargs -I{} cp {} "$root/"
+
+# The libraries' own DLLs (libheif and libde265) that the programs load, and
+# those these load in turn.
+imported_dlls() {
+  "$cross_prefix-objdump" -p "$@" | sed -nE 's/^\s*DLL Name: //p' | sort -u
+}
+library_dll() {
+  local prefix
+  for prefix in "${prefixes[@]}"; do
+    [ "$prefix" = "$qt" ] && continue
+    [ -f "$prefix/bin/$1" ] && { echo "$prefix/bin/$1"; return 0; }
+  done
+  return 1
+}
+while :; do
+  added=0
+  while read -r dll; do
+    [ -e "$root/$dll" ] && continue
+    found=$(library_dll "$dll") || continue
+    cp "$found" "$root/"
+    added=1
+  done < <(imported_dlls "$root"/*.exe "$root"/*.dll)
+  ((added)) || break
+done
 find "$root" \( -name '*.exe' -o -name '*.dll' \) -exec "$cross_prefix-strip" {} +
 
 # Crovanta's own licence, then each library's own licence texts, under its
@@ -53,6 +77,8 @@ for prefix in "${prefixes[@]}"; do
   [ "$library" = googletest ] && continue  # only the tests link it
   mkdir -p "$root/licenses/$library"
   cp -r "$prefix"/licenses/. "$root/licenses/$library/"
+  # Which source it was built from, for those who want it or rebuild it.
+  cp "$prefix/DEBIAN-SOURCE-VERSION" "$root/licenses/$library/debian-source-version.txt"
 done
 # zlib's licence is the comment that opens its header.
 mkdir -p "$root/licenses/zlib"
@@ -67,9 +93,9 @@ cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
 cat >"$root/README.txt" <<EOF
 Crovanta $version for 64-bit Windows
 
-Crovanta cuts pixels off the four edges of BMP, PNG, JPEG and GIF images and
-resizes them, in batches; every result lands in a folder "new files" beside
-its source.
+Crovanta cuts pixels off the four edges of BMP, PNG, JPEG, GIF, WebP, HEIC,
+HEIF and AVIF images and resizes them, in batches; every result lands in a
+folder "new files" beside its source.
 
 crovanta.exe is the program with its window: list the files, enter the
 pixels to cut and the new size, look at one file with "Preview changes" and
@@ -88,10 +114,17 @@ folders "platforms" and "styles" belong to crovanta.exe; keep them beside it.
 Crovanta is published under the MIT licence (licenses/crovanta/LICENSE).
 The folder "licenses" also holds the licence texts of the libraries built
 into the programs and of those beside them: Qt (qt6-base, with the third-party
-code it contains), libjpeg-turbo, libpng, giflib, zlib and the MinGW-w64 and
-GCC run-time. Qt is used under the GNU LGPL version 3: its DLLs are built
-unchanged from Debian's source package qt6-base $qt_source_version and can
-be replaced by other builds of the same Qt version.
+code it contains), libjpeg-turbo, libpng, giflib, zlib, libwebp, Little CMS
+(lcms2), libheif, libde265, dav1d and the MinGW-w64 and GCC run-time. Qt is
+used under the GNU LGPL version 3: its DLLs are built unchanged from Debian's
+source package qt6-base $qt_source_version and can be replaced by other
+builds of the same Qt version. So are libheif (libheif.dll, with dav1d
+inside) and libde265 (libde265.dll), built from Debian's source packages of
+the versions in debian-source-version.txt of their folders in "licenses".
+
+HEIC pictures are decoded by libde265, an HEVC decoder. HEVC is covered by
+patents in some countries; where that matters to you, use the pictures
+under the terms that apply there.
 EOF
 # Windows line ends for the texts a Windows user opens.
 sed -i 's/$/\r/' "$root/README.txt"

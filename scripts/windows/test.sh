@@ -10,6 +10,7 @@ ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64
 
 deps=$(bash "$here/build-deps.sh")
 qt=$(bash "$here/build-qt.sh")
+bash "$here/photo-libs-test.sh" "$deps"
 
 build="$windows_root/build-windows"
 cmake -S "$windows_root" -B "$build" -G Ninja -Wno-dev \
@@ -25,11 +26,11 @@ cmake --build "$build" -j "$cross_jobs"
 
 # One prefix for the whole run: setting a prefix up takes longer than most tests.
 # The window tests find Qt's DLLs (and through them its plugins) and the C++
-# run-time DLLs on Wine's search path. The console tests make a console of
+# run-time DLLs on Wine's search path, every program libheif's and libde265's. The console tests make a console of
 # their own, which Wine opens only where it can show it: they get a prefix
 # with a virtual display.
 export WINEPATH
-WINEPATH=$(qt_program_dll_folders "$qt")
+WINEPATH="$(qt_program_dll_folders "$qt");$(library_dll_folders "$deps")"
 # A test that Wine failed to start is run once more (wine.sh test); the
 # ones that then passed are named here, since ctest shows only failures.
 console_tests='^(ConsoleOutputTest|HelpOnConsoleTest)\.'
