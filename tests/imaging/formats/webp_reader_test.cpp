@@ -3,6 +3,8 @@
 // chooses, and damaged or oversized files refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -108,7 +110,8 @@ TEST(WebpReader, ResultFormatFollowsHowThePictureIsStored) {
     EXPECT_EQ(WebpResultFormat(path), c.format);
     const EntryPlan plan = PlanEntry(path);
     ASSERT_TRUE(plan.outputName);
-    EXPECT_EQ(*plan.outputName, folder / (std::string("new files/") + c.resultName));
+    // Compared as paths: Windows names the folder with its own separator.
+    EXPECT_EQ(std::filesystem::path(*plan.outputName), folder.Path() / "new files" / c.resultName);
     // --format still decides for every kind.
     BatchOptions asBmp;
     asBmp.format = ResultFormat::Bmp;
