@@ -19,7 +19,7 @@ namespace {
 
 // Installed by scripts/bench-setup.sh; without them a synthetic scene stands in.
 const char* const kPhotoFolder = "/usr/share/backgrounds/mate/nature";
-const char* const kPhotos[] = {"Aqua.jpg", "Garden.jpg", "LadyBird.jpg"};
+const char* const kPhotos[kPhotoCount] = {"Aqua.jpg", "Garden.jpg", "LadyBird.jpg"};
 
 WorkBitmap SyntheticScene(int width, int height) {
   WorkBitmap scene;
@@ -93,6 +93,10 @@ void WritePlainPng(const WorkBitmap& picture, const std::string& path) {
 }
 
 }  // namespace
+
+WorkBitmap CameraSizedPhoto(std::size_t index, double megapixels, unsigned seed) {
+  return CameraSized(SourcePhoto(index), megapixels, seed);
+}
 
 BenchInputs PrepareBenchInputs(const std::string& folder) {
   std::filesystem::create_directories(folder);
