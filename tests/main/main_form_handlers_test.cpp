@@ -6,6 +6,7 @@
 
 #include "about/about_form.h"
 #include "common/double_click.h"
+#include "imaging/formats/file_kinds.h"
 #include "main_form_fixture.h"
 #include "preview/prev_form.h"
 
@@ -25,24 +26,30 @@ TEST_F(MainFormTest, AddAppendsTheChosenFilesInOrderAndAppliesTheButtonRule) {
   EXPECT_EQ(Rows(), NativePaths({"/pics/b.png", "/pics/a.jpg", "/pics/a.jpg", " /pics/blank.gif "}));
   EXPECT_TRUE(form->DelBt->isEnabled());
   EXPECT_TRUE(form->StartBt->isEnabled());
-  ASSERT_EQ(desktop.lastFilters.size(), 8);
-  const QStringList shown{"All (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.heic;*.heif;*.hif;*.avif)",
-                          "JPEG (*.jpg)", "Portable Network Graphics (*.png)", "Bitmap (*.bmp)",
-                          "Graphics Interchange Format (*.gif)", "WebP (*.webp)", "HEIF image (*.heic)",
-                          "AVIF image (*.avif)"};
-  const QList<QStringList> patterns{
-      {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.webp", "*.heic", "*.heif", "*.hif", "*.avif"},
-      {"*.jpg", "*.jpeg"},
-      {"*.png"},
-      {"*.bmp"},
-      {"*.gif"},
-      {"*.webp"},
-      {"*.heic", "*.heif", "*.hif"},
-      {"*.avif"}};
-  for (int entry = 0; entry < 8; ++entry) {
+  // One entry for every kind of the file-kind table as this build has it
+  // (a build may leave the HEIC reader out), after one for them all.
+  QStringList allPatterns;
+  QStringList shown{QString()};
+  QList<QStringList> patterns{QStringList()};
+  for (const FileKindEntry& kind : FileKinds()) {
+    QStringList kindPatterns;
+    for (std::string_view extension : kind.extensions) {
+      kindPatterns.append("*" + QString::fromLatin1(extension));
+    }
+    shown.append(QString::fromLatin1(kind.filterText));
+    patterns.append(kindPatterns);
+    allPatterns += kindPatterns;
+  }
+  shown[0] = "All (" + allPatterns.join(';') + ")";
+  patterns[0] = allPatterns;
+  ASSERT_EQ(desktop.lastFilters.size(), shown.size());
+  for (qsizetype entry = 0; entry < shown.size(); ++entry) {
     EXPECT_EQ(desktop.lastFilters[entry].shown, shown[entry]);
     EXPECT_EQ(desktop.lastFilters[entry].patterns, patterns[entry]);
   }
+  EXPECT_TRUE(desktop.lastFilters[0].shown.startsWith("All (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp"));
+  EXPECT_EQ(desktop.lastFilters[1].shown, "JPEG (*.jpg)");
+  EXPECT_EQ(desktop.lastFilters[1].patterns, QStringList({"*.jpg", "*.jpeg"}));
 }
 
 TEST_F(MainFormTest, CancellingTheDialogChangesNothing) {
