@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "imaging/files/picture_folders.h"
 
@@ -42,9 +43,18 @@ void DropListing::Add(const QStringList& names) {
   ++pendingDrops_;
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(names);
+    queue_.push_back({generation_.load(), names});
   }
   wake_.notify_one();
+}
+
+void DropListing::Cancel() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++generation_;
+    queue_.clear();
+  }
+  if (std::exchange(pendingDrops_, 0) > 0) emit Finished();
 }
 
 bool DropListing::Stopping() {
@@ -54,20 +64,21 @@ bool DropListing::Stopping() {
 
 void DropListing::Work() {
   for (;;) {
-    QStringList names;
+    Drop drop;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
-      names = std::move(queue_.front());
+      drop = std::move(queue_.front());
       queue_.pop_front();
     }
-    ListDrop(names);
+    ListDrop(drop);
   }
 }
 
 // Runs on the worker thread; everything the window sees is posted to its thread.
-void DropListing::ListDrop(const QStringList& names) {
+void DropListing::ListDrop(const Drop& drop) {
+  const unsigned generation = drop.generation;
   QList<ListedRow> rows;
   QList<UnreadableFolder> unreadable;
   auto lastHandOver = std::chrono::steady_clock::now();
@@ -75,7 +86,7 @@ void DropListing::ListDrop(const QStringList& names) {
     rows.append(std::move(row));
     const auto now = std::chrono::steady_clock::now();
     if (rows.size() >= kRowsPerChunk || now - lastHandOver >= kLongestWait) {
-      HandOver(rows);
+      HandOver(rows, generation);
       lastHandOver = now;
     }
   };
@@ -86,20 +97,21 @@ void DropListing::ListDrop(const QStringList& names) {
   visitor.unreadable = [&](const std::string& folder, const std::string& reason) {
     unreadable.append({AsRowName(folder), FromUtf8(reason)});
   };
-  visitor.stopped = [this] { return Stopping(); };
+  visitor.stopped = [this, generation] { return Stopping() || Cancelled(generation); };
 
-  for (const QString& name : names) {
+  for (const QString& name : drop.names) {
     const QFileInfo info(name);
     if (info.isDir())
       WalkPictureFolder(QDir::fromNativeSeparators(name).toStdString(), visitor);
     else
       take({name, info.isFile() ? info.size() : 0});
-    if (Stopping()) return;
+    if (visitor.stopped()) return;
   }
-  HandOver(rows);
+  HandOver(rows, generation);
   QMetaObject::invokeMethod(
       this,
-      [this, unreadable] {
+      [this, unreadable, generation] {
+        if (Cancelled(generation)) return;
         --pendingDrops_;
         if (!unreadable.isEmpty()) unreadable_(unreadable);
         if (pendingDrops_ == 0) emit Finished();
@@ -107,10 +119,14 @@ void DropListing::ListDrop(const QStringList& names) {
       Qt::QueuedConnection);
 }
 
-void DropListing::HandOver(QList<ListedRow>& rows) {
+void DropListing::HandOver(QList<ListedRow>& rows, unsigned generation) {
   if (rows.isEmpty()) return;
-  QMetaObject::invokeMethod(this, [this, chunk = std::move(rows)] { rows_(chunk); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation, chunk = std::move(rows)] {
+        if (!Cancelled(generation)) rows_(chunk);
+      },
+      Qt::QueuedConnection);
   rows.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,10 @@ class DropListing : public QObject {
 
   // Queues one drop's names, already trimmed.
   void Add(const QStringList& names);
+  // Forgets every queued drop and the rows not yet handed over, and ends the
+  // walk in progress: the list was cleared, and rows of the drops before
+  // must not trickle into the empty list.
+  void Cancel();
   // Whether names are queued or rows are still to be handed over.
   bool Busy() const { return pendingDrops_ > 0; }
 
@@ -49,10 +54,15 @@ class DropListing : public QObject {
   void Finished();
 
  private:
+  struct Drop {
+    unsigned generation = 0;  // Cancel() calls before it was queued
+    QStringList names;
+  };
   void Work();
-  void ListDrop(const QStringList& names);
-  void HandOver(QList<ListedRow>& rows);
+  void ListDrop(const Drop& drop);
+  void HandOver(QList<ListedRow>& rows, unsigned generation);
   bool Stopping();
+  bool Cancelled(unsigned generation) const { return generation != generation_.load(); }
 
   std::function<void(const QList<ListedRow>&)> rows_;
   std::function<void(const QList<UnreadableFolder>&)> unreadable_;
@@ -60,7 +70,8 @@ class DropListing : public QObject {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<QStringList> queue_;
+  std::deque<Drop> queue_;
+  std::atomic<unsigned> generation_{0};
   bool stopping_ = false;
   std::thread worker_;
 };

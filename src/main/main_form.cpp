@@ -302,9 +302,11 @@ void TMainForm::AddBtClick() {
 
 void TMainForm::DelBtClick() {
   const QList<QListWidgetItem*> selected = FileList->selectedItems();
-  if (selected.isEmpty())
+  if (selected.isEmpty()) {
+    // A cleared list stays empty: the folders still being listed are dropped too.
+    if (dropListing_) dropListing_->Cancel();
     FileList->clear();
-  else
+  } else
     qDeleteAll(selected);
   ApplyButtonRule();
 }

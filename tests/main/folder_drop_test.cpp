@@ -86,6 +86,24 @@ TEST_F(FolderDropTest, ClosingTheWindowWhileAFolderIsListedEndsTheListing) {
   SUCCEED();
 }
 
+// Clearing the list (Delete with no row selected) while a folder is listed
+// ends that listing: none of its rows arrive later, and the next drop is listed.
+TEST_F(FolderDropTest, ClearingTheListEndsTheListingInProgress) {
+  for (int i = 0; i < 3000; ++i) Make("many/" + std::to_string(i) + ".png", 1);
+  Make("after.png", 1);
+  form->WMDropFiles({Path("many")});
+  form->FileListKeyDown(Qt::Key_Delete);
+  EXPECT_FALSE(form->ListingDrops());
+  QTest::qWait(300);
+  EXPECT_EQ(form->FileList->count(), 0);
+  EXPECT_EQ(form->ListInfo->text(), "");
+
+  form->WMDropFiles({Path("many"), Path("after.png")});
+  WaitForTheListing();
+  EXPECT_EQ(form->FileList->count(), 3001);
+  EXPECT_EQ(Rows().last(), Path("after.png"));
+}
+
 TEST_F(FolderDropTest, TheSummaryFollowsRowsAddedAndRemoved) {
   Make("a.png", 1500);
   Make("b.png", 500);
