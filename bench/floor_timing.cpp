@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "batch_process.h"
 #include "codec_bench_inputs.h"
 #include "codec_floor.h"
 #include "imaging/fit/cut_and_fit.h"
@@ -122,6 +123,34 @@ void PrintLoad(const char* when) {
   std::cout << "load average " << when << ": " << std::setprecision(2) << std::fixed << load[0]
             << ' ' << load[1] << ' ' << load[2] << " on " << std::thread::hardware_concurrency()
             << " processors\n";
+}
+
+void EightFilesAgainstTheFloor(const std::string& title, const std::string& floorName,
+                               const std::vector<std::string>& files, Decode decode, Save save,
+                               const std::string& resultPath, const std::string& outFolder, int rounds) {
+  std::vector<WorkBitmap> results;
+  for (const std::string& file : files) results.push_back(ResultPixels(file));
+  Series floor{floorName};
+  std::vector<Series> ours = {Series("crovanta-batch --jobs 1"), Series("crovanta-batch --jobs 2")};
+  for (int round = 0; round < rounds; ++round) {
+    floor.Add(Measure([&] {
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                  decode(files[i]);
+                  save(results[i], resultPath);
+                }
+              }),
+              kFiles);
+    for (std::size_t j = 0; j < ours.size(); ++j) {
+      std::vector<std::string> arguments = kCutAndWidth;
+      arguments.insert(arguments.end(), {"--jobs=" + std::to_string(j + 1), "--out-dir=" + outFolder});
+      arguments.insert(arguments.end(), files.begin(), files.end());
+      const ProcessRun run = RunCrovantaBatch(arguments);
+      if (run.exitStatus != 0) std::cerr << "crovanta-batch failed: " << run.exitStatus << '\n';
+      ours[j].Add({run.seconds, run.cpuSeconds}, kFiles);
+      ours[j].peakMegabytes = std::max(ours[j].peakMegabytes, run.peakMegabytes);
+    }
+  }
+  Report(title, floor, ours);
 }
 
 }  // namespace crovanta::bench

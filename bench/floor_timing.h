@@ -62,6 +62,19 @@ struct Series {
 double MedianRatio(const std::vector<double>& ours, const std::vector<double>& floor);
 void Report(const std::string& title, const Series& floor, const std::vector<Series>& ours);
 
+// The cuts and width crovanta-batch is run with: those of BenchSettings.
+inline const std::vector<std::string> kCutAndWidth = {"--top=10", "--bottom=20", "--left=30",
+                                                      "--right=40", "--width=1920"};
+
+using Decode = void (*)(const std::string&);
+using Save = void (*)(const WorkBitmap&, const std::string&);
+
+// Eight files through crovanta-batch --jobs 1 and 2 against the floor: each
+// file decoded by `decode` and its result, made beforehand, written by `save`.
+void EightFilesAgainstTheFloor(const std::string& title, const std::string& floorName,
+                               const std::vector<std::string>& files, Decode decode, Save save,
+                               const std::string& resultPath, const std::string& outFolder, int rounds);
+
 // Eight distinct files made from the inputs, so results do not replace each other.
 std::vector<std::string> EightFiles(const std::vector<std::string>& inputs, const std::string& folder,
                                     const std::string& extension);

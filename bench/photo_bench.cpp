@@ -41,8 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kMegapixels = 12.0;
-const std::vector<std::string> kCutAndWidth = {"--top=10", "--bottom=20", "--left=30",
-                                               "--right=40", "--width=1920"};
+constexpr const char* kLibraryFloor = "floor (library decode alone)";
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -153,36 +152,6 @@ void DecodeHeic(const std::string& path) {
 }
 #endif
 
-using Decode = void (*)(const std::string&);
-using Save = void (*)(const WorkBitmap&, const std::string&);
-
-void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::string>& files,
-                               Decode decode, Save save, const std::string& resultPath,
-                               const std::string& outFolder, int rounds) {
-  std::vector<WorkBitmap> results;
-  for (const std::string& file : files) results.push_back(ResultPixels(file));
-  Series floor{"floor (library decode alone)"};
-  std::vector<Series> ours = {Series("crovanta-batch --jobs 1"), Series("crovanta-batch --jobs 2")};
-  for (int round = 0; round < rounds; ++round) {
-    floor.Add(Measure([&] {
-                for (std::size_t i = 0; i < files.size(); ++i) {
-                  decode(files[i]);
-                  save(results[i], resultPath);
-                }
-              }),
-              kFiles);
-    for (std::size_t j = 0; j < ours.size(); ++j) {
-      std::vector<std::string> arguments = kCutAndWidth;
-      arguments.insert(arguments.end(), {"--jobs=" + std::to_string(j + 1), "--out-dir=" + outFolder});
-      arguments.insert(arguments.end(), files.begin(), files.end());
-      const ProcessRun run = RunCrovantaBatch(arguments);
-      if (run.exitStatus != 0) std::cerr << "crovanta-batch failed: " << run.exitStatus << '\n';
-      ours[j].Add({run.seconds, run.cpuSeconds}, kFiles);
-      ours[j].peakMegabytes = std::max(ours[j].peakMegabytes, run.peakMegabytes);
-    }
-  }
-  Report(title, floor, ours);
-}
 
 }  // namespace
 }  // namespace crovanta::bench
@@ -209,14 +178,16 @@ int main(int argc, char** argv) {
 #endif
   PrintLoad("at start");
 #ifdef CROVANTA_HEIC
-  EightFilesAgainstTheFloor("8 x 12 MP HEIC to JPEG", EightFiles(heic, photoFolder + "/eight", ".heic"),
-                            DecodeHeic, crovanta::SaveJpegFile, outFolder + "/floor.jpg", outFolder, rounds);
+  EightFilesAgainstTheFloor("8 x 12 MP HEIC to JPEG", kLibraryFloor,
+                            EightFiles(heic, photoFolder + "/eight", ".heic"), DecodeHeic,
+                            crovanta::SaveJpegFile, outFolder + "/floor.jpg", outFolder, rounds);
 #else
   std::cout << "this build reads no HEIC (-DCROVANTA_HEIC=OFF): its figures are left out\n";
 #endif
-  EightFilesAgainstTheFloor("8 x 12 MP lossy WebP to JPEG", EightFiles(lossy, photoFolder + "/eight", ".webp"),
-                            DecodeWebp, crovanta::SaveJpegFile, outFolder + "/floor.jpg", outFolder, rounds);
-  EightFilesAgainstTheFloor("8 x 12 MP lossless WebP to PNG",
+  EightFilesAgainstTheFloor("8 x 12 MP lossy WebP to JPEG", kLibraryFloor,
+                            EightFiles(lossy, photoFolder + "/eight", ".webp"), DecodeWebp,
+                            crovanta::SaveJpegFile, outFolder + "/floor.jpg", outFolder, rounds);
+  EightFilesAgainstTheFloor("8 x 12 MP lossless WebP to PNG", kLibraryFloor,
                             EightFiles(lossless, photoFolder + "/eight-lossless", ".webp"), DecodeWebp,
                             crovanta::SavePngFile, outFolder + "/floor.png", outFolder, rounds);
   PrintLoad("at end");

@@ -55,39 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kCutAndWidth = {"--top=10", "--bottom=20", "--left=30",
-                                               "--right=40", "--width=1920"};
 
-using Decode = void (*)(const std::string&);
-using Save = void (*)(const WorkBitmap&, const std::string&);
-
-void EightFilesAgainstTheFloor(const std::string& title, const std::vector<std::string>& files,
-                               Decode decode, Save save, const std::string& resultPath,
-                               const std::string& outFolder, int rounds) {
-  std::vector<WorkBitmap> results;
-  for (const std::string& file : files) results.push_back(ResultPixels(file));
-  Series floor{"floor (codec alone)"};
-  std::vector<Series> ours = {Series("crovanta-batch --jobs 1"), Series("crovanta-batch --jobs 2")};
-  for (int round = 0; round < rounds; ++round) {
-    floor.Add(Measure([&] {
-                for (std::size_t i = 0; i < files.size(); ++i) {
-                  decode(files[i]);
-                  save(results[i], resultPath);
-                }
-              }),
-              kFiles);
-    for (std::size_t j = 0; j < ours.size(); ++j) {
-      std::vector<std::string> arguments = kCutAndWidth;
-      arguments.insert(arguments.end(), {"--jobs=" + std::to_string(j + 1), "--out-dir=" + outFolder});
-      arguments.insert(arguments.end(), files.begin(), files.end());
-      const ProcessRun run = RunCrovantaBatch(arguments);
-      if (run.exitStatus != 0) std::cerr << "crovanta-batch failed: " << run.exitStatus << '\n';
-      ours[j].Add({run.seconds, run.cpuSeconds}, kFiles);
-      ours[j].peakMegabytes = std::max(ours[j].peakMegabytes, run.peakMegabytes);
-    }
-  }
-  Report(title, floor, ours);
-}
 
 // Staging as use says, and no bands: the two ways compared alone.
 DecodePolicy OneBandDecoding(JpegStageUse use) {
@@ -289,11 +257,11 @@ int main(int argc, char** argv) {
   const bool onePictureOnly = mode == "one";
 
   if (!onePictureOnly) {
-    EightFilesAgainstTheFloor("8 x 24 MP JPEG to JPEG",
+    EightFilesAgainstTheFloor("8 x 24 MP JPEG to JPEG", "floor (codec alone)",
                               EightFiles(inputs.jpegs, inputFolder + "/eight", ".jpg"),
                               DecodeJpegRows, crovanta::SaveJpegFile, outFolder + "/floor.jpg",
                               outFolder, rounds);
-    EightFilesAgainstTheFloor("8 x 8.3 MP PNG to PNG",
+    EightFilesAgainstTheFloor("8 x 8.3 MP PNG to PNG", "floor (codec alone)",
                               EightFiles(inputs.pngs, inputFolder + "/eight", ".png"), DecodePngRows,
                               crovanta::SavePngFile, outFolder + "/floor.png", outFolder, rounds);
   }
