@@ -152,7 +152,6 @@ void DecodeHeic(const std::string& path) {
 }
 #endif
 
-
 }  // namespace
 }  // namespace crovanta::bench
 

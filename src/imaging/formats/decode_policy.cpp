@@ -1,15 +1,9 @@
 #include "imaging/formats/decode_policy.h"
 
 #include "imaging/formats/file_kinds.h"
-#include "imaging/formats/jpeg_file.h"
 #include "imaging/processor_share.h"
 
 namespace crovanta {
-namespace {
-
-bool IsJpegKind(const FileKindEntry& kind) { return &kind == &EntryOfFormat(ResultFormat::Jpeg); }
-
-}  // namespace
 
 int ProcessorsFor(const DecodePolicy& policy) {
   return policy.processors > 0 ? policy.processors : ProcessorCount();
@@ -24,16 +18,15 @@ DecodePolicy OneDecoderPolicy() {
 
 void ReadOfKindUnder(const FileKindEntry& kind, const std::string& path, WorkBitmap& bitmap,
                      const DecodePolicy& policy) {
-  if (IsJpegKind(kind)) {
-    ReadJpegFile(path, bitmap, policy);
-  } else {
+  if (kind.readUnder)
+    kind.readUnder(path, bitmap, policy);
+  else
     kind.read(path, bitmap);
-  }
 }
 
 std::unique_ptr<RowSource> OpenRowsOfKindUnder(const FileKindEntry& kind, const std::string& path,
                                                const DecodePolicy& policy) {
-  if (IsJpegKind(kind)) return OpenJpegRowSource(path, policy);
+  if (kind.openRowsUnder) return kind.openRowsUnder(path, policy);
   return kind.openRows ? kind.openRows(path) : nullptr;
 }
 

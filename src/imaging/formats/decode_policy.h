@@ -86,8 +86,7 @@ int ProcessorsFor(const DecodePolicy& policy);
 DecodePolicy OneDecoderPolicy();
 
 // The whole picture, or the rows, of a file of this kind, read under policy.
-// Only the JPEG reader has choices to make; every other kind reads as its
-// table entry says.
+// A kind whose table entry has no reader under a policy reads as it always does.
 void ReadOfKindUnder(const FileKindEntry& kind, const std::string& path, WorkBitmap& bitmap,
                      const DecodePolicy& policy);
 std::unique_ptr<RowSource> OpenRowsOfKindUnder(const FileKindEntry& kind, const std::string& path,

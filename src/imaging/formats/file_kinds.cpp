@@ -32,7 +32,8 @@ constexpr std::array<std::string_view, 1> kAvifExtensions{".avif"};
 // and AVIF, photos all, become JPEG.
 const FileKindEntry kFileKinds[]{
     {kJpegExtensions, "JPEG (*.jpg)", ReadJpegFile, ResultFormat::Jpeg, ResultFormat::Jpeg, "jpg",
-     OpenJpegRowSource, MakeJpegRowWriter, nullptr, JpegEmbeddedColour},
+     OpenJpegRowSource, MakeJpegRowWriter, nullptr, JpegEmbeddedColour, ReadJpegFile,
+     OpenJpegRowSource},
     {kPngExtensions, "Portable Network Graphics (*.png)", ReadPngFile, ResultFormat::Png,
      ResultFormat::Png, "png", OpenPngRowSource, MakePngRowWriter, nullptr, PngEmbeddedColour},
     {kBmpExtensions, "Bitmap (*.bmp)", ReadBmpFile, ResultFormat::Bmp, ResultFormat::Bmp, "bmp",

@@ -3,6 +3,7 @@
 // and written, the names it is recognised by and how the open dialog offers
 // it. Reading, the batch's result names, crovanta-batch --format and the main
 // window's filter list all come from here, so a new kind is one more entry.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@
 #include "imaging/work_bitmap.h"
 
 namespace crovanta {
+
+struct DecodePolicy;
 
 // The formats results are written in.
 enum class ResultFormat { Bmp, Png, Jpeg };
@@ -45,6 +48,12 @@ struct FileKindEntry {
   // carries: that profile, for a conversion to sRGB asked for by the user
   // (crovanta-batch --srgb). The newer kinds' readers convert always.
   EmbeddedColour (*readColour)(const std::string& path) = nullptr;
+  // For a kind whose reader has choices to make (JPEG: stages, bands, the
+  // processors it may keep busy), its whole read and its rows under a run's
+  // decode policy; nothing where read and openRows hold for every run.
+  void (*readUnder)(const std::string& path, WorkBitmap& bitmap, const DecodePolicy& policy) = nullptr;
+  std::unique_ptr<RowSource> (*openRowsUnder)(const std::string& path,
+                                              const DecodePolicy& policy) = nullptr;
 };
 
 // Every kind, in the order the open dialog offers them.
